@@ -1,0 +1,52 @@
+// The program editor: the top-level command screen, the help pages, the
+// programming-mode screen, statement entry and SAVE, as one loop over the
+// current screen.
+#pragma once
+
+#include <cstdint>
+
+namespace mq::editor {
+
+inline constexpr int input_line_size = 2080;
+inline constexpr int program_slots = 300;  // slot 0 unused: lines 1 to 299
+inline constexpr int program_line_size = 40;
+inline constexpr int program_filename_size = 28;
+
+// The editor's screens. Each pass of a screen returns the screen that comes next.
+enum class screen : std::uint8_t {
+    top_level,
+    help_pages,
+    programming_mode,
+    statement_list,   // START: a fresh program and its first page
+    statement_entry,  // one statement per pass
+    save,
+    finished,
+};
+
+// All editor state, zero when the editor starts.
+struct editor_state {
+    char input_line[input_line_size];
+    std::int16_t next_line;
+    std::int16_t list_row;
+    char program_lines[program_slots][program_line_size];
+    char program_filename[program_filename_size];
+};
+
+extern editor_state state;
+
+// Reads a command into input_line and upper-cases its letters a to z.
+// Returns false when the input ended.
+bool read_command();
+
+// One pass of each screen.
+screen run_top_level();
+screen show_help_pages();
+screen run_programming_mode();
+screen start_statement_list();
+screen enter_statements();
+screen save_program();
+
+// The whole editor, from a fresh state to FINISH or the end of input.
+void run_editor();
+
+}  // namespace mq::editor

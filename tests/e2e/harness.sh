@@ -1,0 +1,118 @@
+# End-to-end helpers: run a built program in a real terminal emulator (tmux,
+# 80x25) and look at what the terminal shows. Source this file from a test
+# script; each script gets its own tmux server, so tests can run side by side.
+#
+#   e2e_start [program] [directory]  start the program in an 80x25 window
+#   e2e_keys ...                     tmux send-keys arguments (key names)
+#   e2e_type TEXT                    type TEXT literally
+#   e2e_wait_for TEXT [seconds]      wait until the screen shows TEXT
+#   e2e_screen                       the screen as plain text
+#   e2e_screen_colours               the screen with its escape sequences
+#   e2e_expect_row N TEXT            row N (1-based) is exactly TEXT, trailing spaces ignored
+#   e2e_alive                        true while the program runs
+#   e2e_wait_exit [seconds]          wait until the program has ended
+#   e2e_pid                          the program's process id
+#   e2e_stty                         `stty -a` of the window's terminal, from the shell left in it
+set -u
+
+E2E_SOCKET="mq-e2e-$$-${RANDOM}"
+E2E_SESSION="t"
+E2E_FAILED=0
+E2E_TMP=$(mktemp -d)
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+
+e2e_cleanup() {
+    e2e_tmux kill-server >/dev/null 2>&1 || true
+    rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    echo "--- screen ---" >&2
+    e2e_screen >&2 || true
+    E2E_FAILED=1
+}
+
+# Starts a shell in an 80x25 window and runs the program in its foreground,
+# as a user would: it owns the terminal, so raw mode and job control apply.
+# The shell stays to record `stty -a` after the program ends.
+e2e_start() {
+    local program=$1 directory=${2:-$E2E_TMP}
+    e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 -c "$directory" \
+        "env PS1='$ ' TERM=xterm-256color bash --norc --noprofile"
+    e2e_tmux set-option -g status off >/dev/null
+    e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25 >/dev/null 2>&1 || true
+    e2e_tmux send-keys -t "$E2E_SESSION" "stty -a > $E2E_TMP/stty.before; clear" Enter
+    local i shell_pid
+    for i in $(seq 1 100); do
+        [ -s "$E2E_TMP/stty.before" ] && break
+        sleep 0.05
+    done
+    shell_pid=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
+    e2e_tmux send-keys -t "$E2E_SESSION" "$program; stty -a > $E2E_TMP/stty.after" Enter
+    for i in $(seq 1 100); do
+        pgrep -P "$shell_pid" > "$E2E_TMP/pid" 2>/dev/null && break
+        sleep 0.05
+    done
+    sleep 0.2
+}
+
+e2e_pid() { cat "$E2E_TMP/pid"; }
+e2e_keys() { e2e_tmux send-keys -t "$E2E_SESSION" "$@"; }
+e2e_type() { e2e_tmux send-keys -t "$E2E_SESSION" -l -- "$1"; }
+e2e_screen() { e2e_tmux capture-pane -p -t "$E2E_SESSION"; }
+e2e_screen_colours() { e2e_tmux capture-pane -p -e -t "$E2E_SESSION"; }
+
+e2e_wait_for() {
+    local text=$1 seconds=${2:-5} i
+    for i in $(seq 1 $((seconds * 20))); do
+        if e2e_screen | grep -qF -- "$text"; then return 0; fi
+        sleep 0.05
+    done
+    e2e_fail "screen never showed: $text"
+    return 1
+}
+
+e2e_expect_row() {
+    local row=$1 want=$2 got
+    got=$(e2e_screen | sed -n "${row}p" | sed 's/[[:space:]]*$//')
+    if [ "$got" != "$want" ]; then
+        e2e_fail "row $row is '$got', expected '$want'"
+    fi
+}
+
+e2e_alive() { kill -0 "$(e2e_pid)" 2>/dev/null; }
+
+e2e_wait_exit() {
+    local seconds=${1:-5} i
+    for i in $(seq 1 $((seconds * 20))); do
+        e2e_alive || return 0
+        sleep 0.05
+    done
+    e2e_fail "program still running after ${seconds}s"
+    return 1
+}
+
+# Waits for the shell to record the modes after the program, then compares
+# them with the modes before it.
+e2e_expect_terminal_restored() {
+    local i
+    for i in $(seq 1 100); do
+        [ -s "$E2E_TMP/stty.after" ] && break
+        sleep 0.05
+    done
+    if ! diff -q "$E2E_TMP/stty.before" "$E2E_TMP/stty.after" >/dev/null 2>&1; then
+        e2e_fail "terminal modes differ after the program: $(diff "$E2E_TMP/stty.before" "$E2E_TMP/stty.after" 2>&1 | head -5)"
+    fi
+}
+
+e2e_finish() {
+    if [ "$E2E_FAILED" -ne 0 ]; then
+        exit 1
+    fi
+    echo "ok"
+    exit 0
+}

@@ -1,0 +1,37 @@
+// What the console needs of the outside world: input bytes and a place to
+// show the grid. The terminal and the scripted console of the tests are the
+// two kinds.
+#pragma once
+
+#include "toolkit/grid.h"
+
+namespace mq {
+
+class console_backend {
+public:
+    virtual ~console_backend() = default;
+
+    // True when the input is not a terminal: no escape timing, CR LF is one
+    // Enter, and a last line without a line end still counts as a line.
+    virtual bool line_mode() const = 0;
+
+    // Waits at most timeout_ms (forever when negative) for input. Returns the
+    // number of bytes placed in buffer, 0 when the input has ended, and -1
+    // when the time ran out.
+    virtual int read_input(unsigned char* buffer, int size, int timeout_ms) = 0;
+
+    // Shows the grid as it is now. Called before every wait for input.
+    virtual void present(screen_grid& grid) = 0;
+
+    // Called once each time the program asks for a key or a line.
+    virtual void program_waits(const screen_grid&) {}
+};
+
+// The grid every program draws on.
+screen_grid& console_grid();
+
+// Connects the console to a backend and starts from a fresh grid and fresh
+// input state. Detach with nullptr.
+void console_attach(console_backend* backend);
+
+}  // namespace mq

@@ -1,0 +1,142 @@
+#include "toolkit/console.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "toolkit/backend.h"
+#include "toolkit/key_decoder.h"
+#include "toolkit/line_editor.h"
+
+namespace mq {
+namespace {
+
+struct console_state {
+    screen_grid grid;
+    key_decoder decoder;
+    line_editor editor;
+    console_backend* backend = nullptr;
+    unsigned char input[256] = {};
+    int input_length = 0;
+    int input_position = 0;
+    bool source_closed = false;
+    bool ended = false;
+};
+
+console_state console;
+
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The next key code from the backend, shared by read_key and read_line.
+int next_key() {
+    for (;;) {
+        if (console.decoder.has_key()) return console.decoder.next_key();
+        if (console.input_position < console.input_length) {
+            console.decoder.feed(console.input[console.input_position++], now_ms());
+            continue;
+        }
+        if (console.ended || console.backend == nullptr) return key_end_of_input;
+        if (console.source_closed) {
+            console.ended = true;
+            return key_end_of_input;
+        }
+        console.backend->present(console.grid);
+        const int got = console.backend->read_input(
+            console.input, static_cast<int>(sizeof console.input), console.decoder.wait_ms(now_ms()));
+        if (got > 0) {
+            console.input_length = got;
+            console.input_position = 0;
+        } else if (got < 0) {
+            console.decoder.expire();
+        } else {
+            console.decoder.expire();
+            console.source_closed = true;
+        }
+    }
+}
+
+}  // namespace
+
+screen_grid& console_grid() { return console.grid; }
+
+void console_attach(console_backend* backend) {
+    console.backend = backend;
+    grid_reset(console.grid);
+    console.decoder = key_decoder(backend != nullptr && backend->line_mode());
+    console.input_length = 0;
+    console.input_position = 0;
+    console.source_closed = false;
+    console.ended = false;
+}
+
+void clear_screen() { grid_clear(console.grid); }
+
+void set_text_colour(int colour) { console.grid.fg = static_cast<unsigned char>(colour & 15); }
+
+void move_cursor(int column, int row) { grid_move(console.grid, column, row); }
+
+bool input_ended() { return console.ended; }
+
+int read_key() {
+    if (console.backend != nullptr && !console.ended) console.backend->program_waits(console.grid);
+    return next_key();
+}
+
+bool read_line(char* buffer, int capacity) {
+    if (capacity < 1 || console.ended) return false;
+    if (console.backend != nullptr) console.backend->program_waits(console.grid);
+    console.editor.start(console.grid, capacity);
+    for (;;) {
+        const int key = next_key();
+        if (key == key_end_of_input) {
+            // From a file, a last line without a line end is still a line.
+            const bool partial_line = console.backend != nullptr &&
+                                      console.backend->line_mode() && console.editor.length() > 0;
+            if (!partial_line) return false;
+            break;
+        }
+        if (console.editor.feed(key)) break;
+    }
+    std::memcpy(buffer, console.editor.text(), static_cast<std::size_t>(console.editor.length()));
+    buffer[console.editor.length()] = '\0';
+    return true;
+}
+
+namespace detail {
+
+void bad_format(const char*) {}
+
+void write_formatted(const char* format, const text_arg* values) {
+    for (const char* p = format; *p != '\0'; ++p) {
+        if (*p != '%') {
+            grid_put(console.grid, static_cast<unsigned char>(*p));
+            continue;
+        }
+        ++p;
+        if (*p == '%') {
+            grid_put(console.grid, '%');
+        } else if (*p == 's') {
+            for (const char c : values->text) grid_put(console.grid, static_cast<unsigned char>(c));
+            ++values;
+        } else {
+            char digits[24];
+            int length = 0;
+            long long number = values->number;
+            const bool negative = number < 0;
+            unsigned long long magnitude =
+                negative ? 0ULL - static_cast<unsigned long long>(number) : number;
+            do {
+                digits[length++] = static_cast<char>('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
+            if (negative) grid_put(console.grid, '-');
+            while (length > 0) grid_put(console.grid, static_cast<unsigned char>(digits[--length]));
+            ++values;
+        }
+    }
+}
+
+}  // namespace detail
+}  // namespace mq

@@ -1,0 +1,137 @@
+// The console: the six operations every program draws and reads through.
+// Program code includes this header (and screen.h) only; it never sees the
+// terminal, its modes or its escape sequences.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+namespace mq {
+
+// ---- Key codes returned by read_key -----------------------------------
+inline constexpr int key_end_of_input = -1;  // the input is closed; nothing more will come
+inline constexpr int key_ctrl_c = 3;
+inline constexpr int key_backspace = 8;
+inline constexpr int key_tab = 9;
+inline constexpr int key_enter = 13;
+inline constexpr int key_escape = 27;
+
+// An extended key arrives as 0, then one of these scan codes.
+inline constexpr int scan_f1 = 59;  // F1 to F10 are 59 to 68
+inline constexpr int scan_home = 71;
+inline constexpr int scan_up = 72;
+inline constexpr int scan_page_up = 73;
+inline constexpr int scan_left = 75;
+inline constexpr int scan_right = 77;
+inline constexpr int scan_end = 79;
+inline constexpr int scan_down = 80;
+inline constexpr int scan_page_down = 81;
+inline constexpr int scan_insert = 82;
+inline constexpr int scan_delete = 83;
+
+// ---- Colours ------------------------------------------------------------
+inline constexpr int colour_black = 0;
+inline constexpr int colour_grey = 7;
+inline constexpr int colour_yellow = 14;
+inline constexpr int colour_white = 15;
+
+// ---- The six operations -------------------------------------------------
+
+// Every cell becomes a blank in the current colour pair; cursor to (1, 1).
+void clear_screen();
+
+// Foreground colour 0 to 15 for later writes; the background stays.
+void set_text_colour(int colour);
+
+// Moves the cursor; a position outside 1..80, 1..25 is ignored.
+void move_cursor(int column, int row);
+
+// Waits for one key and returns its code, without echo. An extended key
+// gives 0 and then its scan code on the next call. Returns key_end_of_input
+// once the input has ended, and on every call after that.
+int read_key();
+
+// Reads one line into buffer, at most capacity - 1 characters and a
+// terminator; further keys are refused with the bell. The echo goes into the
+// grid at the cursor. Returns false when the input ended before a line was
+// complete; the buffer then keeps its previous contents.
+bool read_line(char* buffer, int capacity);
+
+// True once the input has ended.
+bool input_ended();
+
+// ---- write_text: "%s" and "%d", checked when the program is compiled -----
+namespace detail {
+
+enum class arg_kind { number, text };
+
+template <class T>
+inline constexpr bool always_false = false;
+
+template <class T>
+consteval arg_kind kind_of() {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_integral_v<U> && !std::is_same_v<U, bool> && !std::is_same_v<U, char>) {
+        return arg_kind::number;
+    } else if constexpr (std::is_convertible_v<const U&, std::string_view>) {
+        return arg_kind::text;
+    } else {
+        static_assert(always_false<U>, "write_text takes integers and texts only");
+    }
+}
+
+// Not constexpr: reaching it while a format is checked stops the build.
+void bad_format(const char* why);
+
+template <class... Args>
+struct checked_format {
+    const char* text;
+    consteval checked_format(const char* format) : text(format) {
+        constexpr arg_kind kinds[] = {kind_of<Args>()..., arg_kind::number};
+        std::size_t used = 0;
+        for (const char* p = format; *p != '\0'; ++p) {
+            if (*p != '%') continue;
+            ++p;
+            if (*p == '%') continue;
+            if (*p != 's' && *p != 'd') bad_format("only %s, %d and %% are placeholders");
+            if (used >= sizeof...(Args)) bad_format("more placeholders than values");
+            const arg_kind wanted = *p == 'd' ? arg_kind::number : arg_kind::text;
+            if (kinds[used] != wanted) bad_format("a value does not match its placeholder");
+            ++used;
+        }
+        if (used != sizeof...(Args)) bad_format("more values than placeholders");
+    }
+};
+
+struct text_arg {
+    long long number = 0;
+    std::string_view text;
+    template <std::integral T>
+    text_arg(T value) : number(static_cast<long long>(value)) {}
+    // A character array is read up to its terminator but never past its end.
+    template <std::size_t N>
+    text_arg(const char (&array)[N]) : text(array, strnlen(array, N)) {}
+    template <std::size_t N>
+    text_arg(char (&array)[N]) : text(array, strnlen(array, N)) {}
+    text_arg(const char* value) : text(value) {}
+    text_arg(std::string_view value) : text(value) {}
+};
+
+void write_formatted(const char* format, const text_arg* values);
+
+}  // namespace detail
+
+// Formatted write at the cursor, each character in the current colour pair.
+// Past column 80 the text goes on at column 1 of the next row; moving down
+// from row 25 scrolls the screen up. LF, CR, BS and BEL act as on a console.
+template <class... Args>
+void write_text(detail::checked_format<std::type_identity_t<Args>...> format,
+                const Args&... values) {
+    const detail::text_arg args[] = {detail::text_arg(values)..., detail::text_arg(0)};
+    detail::write_formatted(format.text, args);
+}
+
+}  // namespace mq

@@ -1,0 +1,72 @@
+#include "toolkit/grid.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace mq {
+namespace {
+
+void fill_row(screen_grid& grid, int row) {
+    const cell blank{' ', grid.fg, grid.bg};
+    std::fill(std::begin(grid.cells[row - 1]), std::end(grid.cells[row - 1]), blank);
+}
+
+// Down one row, scrolling the whole grid when already on the last row.
+void line_feed(screen_grid& grid) {
+    grid.cursor_column = 1;
+    if (grid.cursor_row < screen_rows) {
+        ++grid.cursor_row;
+        return;
+    }
+    std::memmove(grid.cells[0], grid.cells[1], sizeof grid.cells - sizeof grid.cells[0]);
+    fill_row(grid, screen_rows);
+}
+
+}  // namespace
+
+void grid_reset(screen_grid& grid) { grid = screen_grid{}; }
+
+void grid_clear(screen_grid& grid) {
+    for (int row = 1; row <= screen_rows; ++row) fill_row(grid, row);
+    grid.cursor_column = 1;
+    grid.cursor_row = 1;
+}
+
+void grid_move(screen_grid& grid, int column, int row) {
+    if (column < 1 || column > screen_columns || row < 1 || row > screen_rows) return;
+    grid.cursor_column = column;
+    grid.cursor_row = row;
+}
+
+void grid_put(screen_grid& grid, unsigned char byte) {
+    switch (byte) {
+        case '\n':
+            line_feed(grid);
+            return;
+        case '\r':
+            grid.cursor_column = 1;
+            return;
+        case '\b':
+            if (grid.cursor_column > 1) --grid.cursor_column;
+            return;
+        case '\a':
+            ++grid.pending_bells;
+            return;
+        default:
+            break;
+    }
+    grid.cells[grid.cursor_row - 1][grid.cursor_column - 1] = cell{byte, grid.fg, grid.bg};
+    if (++grid.cursor_column > screen_columns) line_feed(grid);
+}
+
+void grid_step_back(screen_grid& grid) {
+    if (grid.cursor_column > 1) {
+        --grid.cursor_column;
+    } else if (grid.cursor_row > 1) {
+        grid.cursor_column = screen_columns;
+        --grid.cursor_row;
+    }
+}
+
+}  // namespace mq

@@ -1,0 +1,37 @@
+// The three screen routines that give every program the same look: the
+// title frame, a double-line box, and the arrow-key menu selector.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/console.h"
+
+namespace mq {
+
+// The selector state. The caller sets all four before select_from_menu;
+// afterwards menu_row holds the chosen row. Each program has its own copy.
+extern std::int16_t menu_column;      // just right of the box's left edge
+extern std::int16_t menu_row;         // the pointer's row; on return, the choice
+extern std::int16_t menu_top_row;     // first selectable row
+extern std::int16_t menu_bottom_row;  // last selectable row
+
+// Clears the screen and draws the yellow title and the rules on rows 2 and
+// 24. Leaves the colour white and the cursor at (1, 25).
+void draw_title_frame();
+
+// A double-line frame with corners top-left (c1, r1), top-right (c2, r2),
+// bottom-left (c3, r3), bottom-right (c4, r4). Leaves the colour white.
+void draw_box(int c1, int r1, int c2, int r2, int c3, int r3, int c4, int r4);
+
+// Moves the pointer with Up and Down (wrapping) until Enter or Escape, and
+// leaves the colour black. Returns false, with menu_row unchanged, when the
+// input ended instead.
+bool select_from_menu();
+
+// Writes count spaces at the cursor: the way messages are erased.
+void write_spaces(int count);
+
+// Moves to (column, row) and writes text there.
+void write_at(int column, int row, const char* text);
+
+}  // namespace mq

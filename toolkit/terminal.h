@@ -1,0 +1,19 @@
+// Runs a program on the real terminal: raw mode, the grid mirrored onto the
+// terminal, signals, and the terminal restored on every way out.
+#pragma once
+
+namespace mq {
+
+// Sets up the terminal console, runs program, then shows the final screen
+// and restores the terminal. When standard output is not a terminal the
+// final screen is written to it as 25 lines of UTF-8 text. Returns the
+// process's exit status.
+int terminal_main(void (*program)());
+
+// Gives the terminal back (cooked mode, cursor shown) while another program
+// uses it, and takes it again afterwards with a full repaint. For a menu
+// that starts other programs.
+void terminal_release();
+void terminal_reclaim();
+
+}  // namespace mq
