@@ -1,0 +1,1 @@
+#include "editor/program_file.h"
