@@ -112,12 +112,16 @@ struct text_arg {
     template <std::integral T>
     text_arg(T value) : number(static_cast<long long>(value)) {}
     // A character array is read up to its terminator but never past its end.
-    template <std::size_t N>
-    text_arg(const char (&array)[N]) : text(array, strnlen(array, N)) {}
-    template <std::size_t N>
-    text_arg(char (&array)[N]) : text(array, strnlen(array, N)) {}
-    text_arg(const char* value) : text(value) {}
-    text_arg(std::string_view value) : text(value) {}
+    // A character array is read up to its terminator but never past its end.
+    template <class T>
+        requires(!std::integral<T>)
+    text_arg(const T& value) {
+        if constexpr (std::is_array_v<T>) {
+            text = std::string_view(value, strnlen(value, std::extent_v<T>));
+        } else {
+            text = std::string_view(value);
+        }
+    }
 };
 
 void write_formatted(const char* format, const text_arg* values);

@@ -42,7 +42,7 @@ public:
     // How many times the grid was shown (the terminal's flush points).
     int presents() const { return presents_; }
     // Bells sounded so far.
-    int bells() const { return bells_; }
+    int bells() const { return bells_ + console_grid().pending_bells; }
 
     // Helpers to look at a grid: one row as UTF-8 without trailing spaces,
     // one row's CP437 bytes (80 of them), and the whole screen as text.

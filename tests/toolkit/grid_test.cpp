@@ -1,1 +1,136 @@
+// The console's drawing rules, checked on the grid.
 #include <gtest/gtest.h>
+
+#include "toolkit/console.h"
+#include "toolkit/cp437.h"
+#include "toolkit/script.h"
+
+namespace mq {
+namespace {
+
+std::string repeat(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
+
+TEST(WriteText, EightyCharactersOnRow24WrapWithoutScrolling) {
+    script_console con;
+    move_cursor(1, 1);
+    write_text("%s", "top");
+    move_cursor(1, 24);
+    write_text("%s", repeat('x', 80));
+    EXPECT_EQ(console_grid().cursor_column, 1);
+    EXPECT_EQ(console_grid().cursor_row, 25);
+    EXPECT_EQ(con.row(1), "top");
+    EXPECT_EQ(con.row(24), repeat('x', 80));
+}
+
+TEST(WriteText, EightyCharactersOnRow25ScrollTheScreenUp) {
+    script_console con;
+    move_cursor(1, 1);
+    write_text("%s", "first");
+    move_cursor(1, 2);
+    write_text("%s", "second");
+    move_cursor(1, 25);
+    write_text("%s", repeat('y', 80));
+    EXPECT_EQ(con.row(1), "second");
+    EXPECT_EQ(con.row(24), repeat('y', 80));
+    EXPECT_EQ(con.row(25), "");
+    EXPECT_EQ(console_grid().cursor_column, 1);
+    EXPECT_EQ(console_grid().cursor_row, 25);
+}
+
+TEST(WriteText, ControlCharactersActAsOnAConsole) {
+    script_console con;
+    move_cursor(10, 3);
+    write_text("%s", "ab\ncd");
+    EXPECT_EQ(con.row(3), repeat(' ', 9) + "ab");
+    EXPECT_EQ(con.row(4), "cd");
+    write_text("%s", "\rX");  // CR: column 1 of the same row
+    EXPECT_EQ(con.row(4), "Xd");
+    move_cursor(1, 6);
+    write_text("%s", "\bA\b\bB");  // BS at column 1 stays; BS erases nothing
+    EXPECT_EQ(con.row(6), "B");
+    write_text("%s", "\a");
+    EXPECT_EQ(console_grid().cursor_column, 2);
+    (void)read_key();  // a wait shows the grid, and with it the bell
+    EXPECT_EQ(con.bells(), 1);
+    // Other control bytes go into their cells as glyphs.
+    move_cursor(1, 8);
+    write_text("%s", "\t\x01");
+    EXPECT_EQ(console_grid().at(1, 8).ch, 9);
+    EXPECT_EQ(con.row(8), "○☺");
+}
+
+TEST(WriteText, LineFeedOnRow25Scrolls) {
+    script_console con;
+    move_cursor(1, 25);
+    write_text("%s", "last\nnew");
+    EXPECT_EQ(con.row(24), "last");
+    EXPECT_EQ(con.row(25), "new");
+}
+
+TEST(WriteText, FormatsNumbersAndTextsAndKeepsPercentInValues) {
+    script_console con;
+    move_cursor(1, 1);
+    write_text("Command for line %d> ", 7);
+    EXPECT_EQ(console_grid().cursor_column, 21);
+    move_cursor(1, 2);
+    write_text("%d %d %d|%s|100%%", 0, -32768, 2147483647, "50% off %d");
+    EXPECT_EQ(con.row(1), "Command for line 7>");
+    EXPECT_EQ(con.row(2), "0 -32768 2147483647|50% off %d|100%");
+}
+
+TEST(WriteText, ReadsACharacterArrayNoFurtherThanItsEnd) {
+    script_console con;
+    char unterminated[4] = {'a', 'b', 'c', 'd'};
+    move_cursor(1, 1);
+    write_text("%s|", unterminated);
+    EXPECT_EQ(con.row(1), "abcd|");
+}
+
+TEST(MoveCursor, OutsideTheGridIsIgnored) {
+    script_console con;
+    move_cursor(7, 5);
+    for (const auto& [column, row] : {std::pair{0, 5}, {81, 5}, {7, 0}, {7, 26}, {-1, -1}}) {
+        move_cursor(column, row);
+        EXPECT_EQ(console_grid().cursor_column, 7) << column << "," << row;
+        EXPECT_EQ(console_grid().cursor_row, 5) << column << "," << row;
+    }
+    move_cursor(80, 25);
+    EXPECT_EQ(console_grid().cursor_column, 80);
+    EXPECT_EQ(console_grid().cursor_row, 25);
+}
+
+TEST(Colours, StartGreyOnBlackAndApplyOnlyToLaterWrites) {
+    script_console con;
+    EXPECT_EQ(console_grid().at(40, 12), (cell{' ', 7, 0}));
+    write_text("%s", "a");
+    set_text_colour(colour_yellow);
+    write_text("%s", "b");
+    EXPECT_EQ(console_grid().at(1, 1), (cell{'a', 7, 0}));
+    EXPECT_EQ(console_grid().at(2, 1), (cell{'b', 14, 0}));
+    clear_screen();
+    EXPECT_EQ(console_grid().at(1, 1), (cell{' ', 14, 0}));
+    EXPECT_EQ(console_grid().cursor_column, 1);
+    EXPECT_EQ(console_grid().cursor_row, 1);
+}
+
+TEST(CodePage437, MatchesTheUnicodeMappingOfEveryByte) {
+    // A few fixed points, including the bytes hand-made tables often get wrong.
+    const std::pair<unsigned char, char32_t> fixed[] = {
+        {0x00, U' '},    {0x01, U'☺'}, {0x0A, U'◙'}, {0x1C, U'∟'}, {0x7F, U'⌂'},
+        {0xB0, U'░'},    {0xC9, U'╔'}, {0xCD, U'═'}, {0xC4, U'─'}, {0xD9, U'┘'},
+        {0xE1, U'ß'},    {0xFF, 0xA0},  {'A', U'A'},
+    };
+    for (const auto& [byte, code_point] : fixed) {
+        EXPECT_EQ(cp437_to_unicode(byte), code_point) << int(byte);
+    }
+    // Every printable byte maps back to itself.
+    for (int byte = 32; byte < 256; ++byte) {
+        if (byte == 127) continue;
+        EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(static_cast<unsigned char>(byte))), byte);
+    }
+    EXPECT_EQ(unicode_to_cp437(U'€'), -1);
+    EXPECT_EQ(unicode_to_cp437(U'☺'), -1);  // a control glyph is not typed as Ctrl-A
+}
+
+}  // namespace
+}  // namespace mq

@@ -1,1 +1,120 @@
+// read_key and read_line through the scripted console: echo, editing,
+// capacity, end of input.
 #include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "toolkit/console.h"
+#include "toolkit/script.h"
+
+namespace mq {
+namespace {
+
+TEST(ReadLine, EchoesAtTheCursorAndStoresTheLineWithoutItsEnd) {
+    script_console con;
+    con.line("Hello there");
+    move_cursor(7, 5);
+    char buffer[40];
+    ASSERT_TRUE(read_line(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "Hello there");
+    EXPECT_EQ(con.row(5), "      Hello there");
+    EXPECT_EQ(console_grid().cursor_column, 18);
+}
+
+TEST(ReadLine, BackspaceRemovesTheLastCharacterOnScreenAndInTheBuffer) {
+    script_console con;
+    con.type("abc\x7f\x7f" "d\b\bXY\r");
+    move_cursor(1, 3);
+    char buffer[10];
+    ASSERT_TRUE(read_line(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "XY");
+    EXPECT_EQ(con.row(3), "XY");
+    // Backspace on an empty line does nothing, not even move the cursor back.
+    con.type("\x7f\x7fz\r");
+    move_cursor(5, 4);
+    ASSERT_TRUE(read_line(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "z");
+    EXPECT_EQ(con.row(4), "    z");
+}
+
+TEST(ReadLine, RefusesKeysPastCapacityWithTheBellAndNeverOverruns) {
+    script_console con;
+    con.line("abcdefghij");
+    struct {
+        char buffer[5];
+        char guard[4];
+    } area;
+    std::memset(&area, '#', sizeof area);
+    move_cursor(1, 1);
+    ASSERT_TRUE(read_line(area.buffer, 5));
+    EXPECT_STREQ(area.buffer, "abcd");
+    EXPECT_EQ(std::string(area.guard, 4), "####");
+    EXPECT_EQ(con.row(1), "abcd");
+    EXPECT_EQ(con.bells(), 6);
+}
+
+TEST(ReadLine, ArrowsAndControlKeysEditNothing) {
+    script_console con;
+    con.type("a\x1b[Ab\x1b[3~\x03\tc\r");
+    char buffer[10];
+    ASSERT_TRUE(read_line(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "abc");
+}
+
+TEST(ReadLine, TypedUtf8ArrivesAsCodePage437) {
+    script_console con;
+    con.line("caf\xc3\xa9 \xe2\x82\xac");  // é has a CP437 form, € has none
+    char buffer[10];
+    ASSERT_TRUE(read_line(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "caf\x82 ");
+    EXPECT_EQ(con.row(1), "café");
+}
+
+TEST(ReadLine, EndOfInputKeepsTheBufferAndEveryLaterRead) {
+    script_console con;
+    con.type("partial");
+    char buffer[10] = "old";
+    EXPECT_FALSE(read_line(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "old");
+    EXPECT_TRUE(input_ended());
+    EXPECT_EQ(read_key(), key_end_of_input);
+    EXPECT_FALSE(read_line(buffer, sizeof buffer));
+}
+
+TEST(ReadLine, FromAFileALastLineWithoutItsEndStillCounts) {
+    script_console con(true);
+    con.type("one\r\ntwo");
+    char buffer[10];
+    ASSERT_TRUE(read_line(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "one");
+    ASSERT_TRUE(read_line(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "two");
+    EXPECT_FALSE(read_line(buffer, sizeof buffer));
+}
+
+TEST(ReadKey, GivesExtendedKeysAsZeroThenScanCode) {
+    script_console con;
+    con.type("\x1b[B" "q");
+    con.type(std::string(keys::escape)).pause().type("[");
+    EXPECT_EQ(read_key(), 0);
+    EXPECT_EQ(read_key(), scan_down);
+    EXPECT_EQ(read_key(), 'q');
+    EXPECT_EQ(read_key(), key_escape);
+    EXPECT_EQ(read_key(), '[');
+    EXPECT_EQ(read_key(), key_end_of_input);
+    EXPECT_EQ(read_key(), key_end_of_input);
+}
+
+TEST(ReadKey, ShowsTheGridBeforeEveryWaitAndNotWhileKeysAreQueued) {
+    script_console con;
+    con.type("ab");
+    write_text("%s", "x");
+    EXPECT_EQ(read_key(), 'a');
+    EXPECT_EQ(read_key(), 'b');
+    EXPECT_EQ(con.presents(), 1);
+    EXPECT_EQ(con.waits().size(), 2u);
+    EXPECT_EQ(script_console::row(con.waits()[0], 1), "x");
+}
+
+}  // namespace
+}  // namespace mq
