@@ -8,7 +8,7 @@
 namespace mq {
 
 class console_backend {
-public:
+  public:
     virtual ~console_backend() = default;
 
     // True when the input is not a terminal: no escape timing, CR LF is one

@@ -43,8 +43,9 @@ int next_key() {
             return key_end_of_input;
         }
         console.backend->present(console.grid);
-        const int got = console.backend->read_input(
-            console.input, static_cast<int>(sizeof console.input), console.decoder.wait_ms(now_ms()));
+        const int got =
+            console.backend->read_input(console.input, static_cast<int>(sizeof console.input),
+                                        console.decoder.wait_ms(now_ms()));
         if (got > 0) {
             console.input_length = got;
             console.input_position = 0;
@@ -59,7 +60,9 @@ int next_key() {
 
 }  // namespace
 
-screen_grid& console_grid() { return console.grid; }
+screen_grid& console_grid() {
+    return console.grid;
+}
 
 void console_attach(console_backend* backend) {
     console.backend = backend;
@@ -71,13 +74,21 @@ void console_attach(console_backend* backend) {
     console.ended = false;
 }
 
-void clear_screen() { grid_clear(console.grid); }
+void clear_screen() {
+    grid_clear(console.grid);
+}
 
-void set_text_colour(int colour) { console.grid.fg = static_cast<unsigned char>(colour & 15); }
+void set_text_colour(int colour) {
+    console.grid.fg = static_cast<unsigned char>(colour & 15);
+}
 
-void move_cursor(int column, int row) { grid_move(console.grid, column, row); }
+void move_cursor(int column, int row) {
+    grid_move(console.grid, column, row);
+}
 
-bool input_ended() { return console.ended; }
+bool input_ended() {
+    return console.ended;
+}
 
 int read_key() {
     if (console.backend != nullptr && !console.ended) console.backend->program_waits(console.grid);
@@ -92,8 +103,8 @@ bool read_line(char* buffer, int capacity) {
         const int key = next_key();
         if (key == key_end_of_input) {
             // From a file, a last line without a line end is still a line.
-            const bool partial_line = console.backend != nullptr &&
-                                      console.backend->line_mode() && console.editor.length() > 0;
+            const bool partial_line = console.backend != nullptr && console.backend->line_mode() &&
+                                      console.editor.length() > 0;
             if (!partial_line) return false;
             break;
         }
@@ -118,7 +129,8 @@ void write_formatted(const char* format, const text_arg* values) {
         if (*p == '%') {
             grid_put(console.grid, '%');
         } else if (*p == 's') {
-            for (const char c : values->text) grid_put(console.grid, static_cast<unsigned char>(c));
+            for (const char c : values->text)
+                grid_put(console.grid, static_cast<unsigned char>(c));
             ++values;
         } else {
             char digits[24];
@@ -132,7 +144,8 @@ void write_formatted(const char* format, const text_arg* values) {
                 magnitude /= 10;
             } while (magnitude != 0);
             if (negative) grid_put(console.grid, '-');
-            while (length > 0) grid_put(console.grid, static_cast<unsigned char>(digits[--length]));
+            while (length > 0)
+                grid_put(console.grid, static_cast<unsigned char>(digits[--length]));
             ++values;
         }
     }

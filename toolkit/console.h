@@ -114,8 +114,7 @@ struct text_arg {
     // A character array is read up to its terminator but never past its end.
     // A character array is read up to its terminator but never past its end.
     template <class T>
-        requires(!std::integral<T>)
-    text_arg(const T& value) {
+    requires(!std::integral<T>) text_arg(const T& value) {
         if constexpr (std::is_array_v<T>) {
             text = std::string_view(value, strnlen(value, std::extent_v<T>));
         } else {

@@ -7,10 +7,10 @@ namespace {
 
 // The whole code page, one entry a byte.
 constexpr std::array<char16_t, 256> make_table() {
-    constexpr char16_t low[32] = {
-        0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-        0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-        0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+    constexpr char16_t low[32] = {0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+                                  0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+                                  0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+                                  0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
     constexpr char16_t high[128] = {
         0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
         0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
@@ -25,10 +25,13 @@ constexpr std::array<char16_t, 256> make_table() {
         0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
         0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
     std::array<char16_t, 256> table{};
-    for (int i = 0; i < 32; ++i) table[i] = low[i];
-    for (int i = 32; i < 127; ++i) table[i] = static_cast<char16_t>(i);
+    for (int i = 0; i < 32; ++i)
+        table[i] = low[i];
+    for (int i = 32; i < 127; ++i)
+        table[i] = static_cast<char16_t>(i);
     table[127] = 0x2302;
-    for (int i = 0; i < 128; ++i) table[128 + i] = high[i];
+    for (int i = 0; i < 128; ++i)
+        table[128 + i] = high[i];
     return table;
 }
 
@@ -36,7 +39,9 @@ constexpr std::array<char16_t, 256> glyphs = make_table();
 
 }  // namespace
 
-char32_t cp437_to_unicode(unsigned char byte) { return glyphs[byte]; }
+char32_t cp437_to_unicode(unsigned char byte) {
+    return glyphs[byte];
+}
 
 std::size_t cp437_to_utf8(unsigned char byte, char* out) {
     const char32_t c = glyphs[byte];

@@ -25,10 +25,13 @@ void line_feed(screen_grid& grid) {
 
 }  // namespace
 
-void grid_reset(screen_grid& grid) { grid = screen_grid{}; }
+void grid_reset(screen_grid& grid) {
+    grid = screen_grid{};
+}
 
 void grid_clear(screen_grid& grid) {
-    for (int row = 1; row <= screen_rows; ++row) fill_row(grid, row);
+    for (int row = 1; row <= screen_rows; ++row)
+        fill_row(grid, row);
     grid.cursor_column = 1;
     grid.cursor_row = 1;
 }

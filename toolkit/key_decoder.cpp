@@ -66,7 +66,8 @@ void key_decoder::feed(unsigned char byte, std::int64_t now_ms) {
             }
             if (state_ == state::csi && byte >= '0' && byte <= '9') {
                 if (first_parameter_ < 0) first_parameter_ = 0;
-                if (first_parameter_ < 1000) first_parameter_ = first_parameter_ * 10 + (byte - '0');
+                if (first_parameter_ < 1000)
+                    first_parameter_ = first_parameter_ * 10 + (byte - '0');
                 return;
             }
             if (state_ == state::csi && byte == ';') {
@@ -170,49 +171,112 @@ void key_decoder::finish_csi(unsigned char final_byte) {
     // Only the first parameter names the key; a modifier after ';' is ignored.
     const int parameter = first_parameter_ < 0 ? -1 : first_parameter_ % 10000;
     switch (final_byte) {
-        case 'A': push_extended(scan_up); return;
-        case 'B': push_extended(scan_down); return;
-        case 'C': push_extended(scan_right); return;
-        case 'D': push_extended(scan_left); return;
-        case 'H': push_extended(scan_home); return;
-        case 'F': push_extended(scan_end); return;
-        case 'P': push_extended(scan_f1); return;
-        case 'Q': push_extended(scan_f1 + 1); return;
-        case 'R': push_extended(scan_f1 + 2); return;
-        case 'S': push_extended(scan_f1 + 3); return;
-        case '~': break;
-        default: return;
+        case 'A':
+            push_extended(scan_up);
+            return;
+        case 'B':
+            push_extended(scan_down);
+            return;
+        case 'C':
+            push_extended(scan_right);
+            return;
+        case 'D':
+            push_extended(scan_left);
+            return;
+        case 'H':
+            push_extended(scan_home);
+            return;
+        case 'F':
+            push_extended(scan_end);
+            return;
+        case 'P':
+            push_extended(scan_f1);
+            return;
+        case 'Q':
+            push_extended(scan_f1 + 1);
+            return;
+        case 'R':
+            push_extended(scan_f1 + 2);
+            return;
+        case 'S':
+            push_extended(scan_f1 + 3);
+            return;
+        case '~':
+            break;
+        default:
+            return;
     }
     switch (parameter) {
-        case 1: case 7: push_extended(scan_home); return;
-        case 2: push_extended(scan_insert); return;
-        case 3: push_extended(scan_delete); return;
-        case 4: case 8: push_extended(scan_end); return;
-        case 5: push_extended(scan_page_up); return;
-        case 6: push_extended(scan_page_down); return;
-        case 11: case 12: case 13: case 14: case 15:
+        case 1:
+        case 7:
+            push_extended(scan_home);
+            return;
+        case 2:
+            push_extended(scan_insert);
+            return;
+        case 3:
+            push_extended(scan_delete);
+            return;
+        case 4:
+        case 8:
+            push_extended(scan_end);
+            return;
+        case 5:
+            push_extended(scan_page_up);
+            return;
+        case 6:
+            push_extended(scan_page_down);
+            return;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
             push_extended(scan_f1 + (parameter - 11));
             return;
-        case 17: case 18: case 19: case 20: case 21:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
             push_extended(scan_f1 + 5 + (parameter - 17));
             return;
-        default: return;
+        default:
+            return;
     }
 }
 
 void key_decoder::finish_ss3(unsigned char final_byte) {
     switch (final_byte) {
-        case 'A': push_extended(scan_up); return;
-        case 'B': push_extended(scan_down); return;
-        case 'C': push_extended(scan_right); return;
-        case 'D': push_extended(scan_left); return;
-        case 'H': push_extended(scan_home); return;
-        case 'F': push_extended(scan_end); return;
-        case 'P': case 'Q': case 'R': case 'S':
+        case 'A':
+            push_extended(scan_up);
+            return;
+        case 'B':
+            push_extended(scan_down);
+            return;
+        case 'C':
+            push_extended(scan_right);
+            return;
+        case 'D':
+            push_extended(scan_left);
+            return;
+        case 'H':
+            push_extended(scan_home);
+            return;
+        case 'F':
+            push_extended(scan_end);
+            return;
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
             push_extended(scan_f1 + (final_byte - 'P'));
             return;
-        case 'M': push(key_enter); return;  // keypad Enter in application mode
-        default: return;
+        case 'M':
+            push(key_enter);
+            return;  // keypad Enter in application mode
+        default:
+            return;
     }
 }
 

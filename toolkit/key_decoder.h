@@ -8,7 +8,7 @@
 namespace mq {
 
 class key_decoder {
-public:
+  public:
     // How long a lone ESC waits for the rest of a sequence.
     static constexpr int escape_wait_ms = 25;
 
@@ -37,7 +37,7 @@ public:
     // The oldest queued code; only call when has_key().
     int next_key();
 
-private:
+  private:
     enum class state : std::uint8_t { ground, escape, csi, csi_linux, ss3, utf8 };
 
     void push(int code);

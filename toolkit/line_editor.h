@@ -7,7 +7,7 @@
 namespace mq {
 
 class line_editor {
-public:
+  public:
     // The longest line any caller reads, plus its terminator.
     static constexpr int max_capacity = 4096;
 
@@ -21,7 +21,7 @@ public:
     const char* text() const { return text_; }
     int length() const { return length_; }
 
-private:
+  private:
     screen_grid* grid_ = nullptr;
     int limit_ = 0;
     int length_ = 0;

@@ -10,13 +10,14 @@ std::int16_t menu_bottom_row = 0;
 namespace {
 
 constexpr char title[] = "Morvalinqua v1.12";
-constexpr char pointer[] = "\xCC\xCD\xCD\xCD\xCD>";     // ╠════>
-constexpr char pointer_eraser[] = "\xBA     ";           // ║ and five spaces
+constexpr char pointer[] = "\xCC\xCD\xCD\xCD\xCD>";  // ╠════>
+constexpr char pointer_eraser[] = "\xBA     ";       // ║ and five spaces
 constexpr char double_rule = '\xCD';
 
 void write_rule() {
     char rule[81];
-    for (int i = 0; i < 80; ++i) rule[i] = double_rule;
+    for (int i = 0; i < 80; ++i)
+        rule[i] = double_rule;
     rule[80] = '\0';
     write_text("%s", rule);
 }
@@ -29,7 +30,8 @@ void write_glyph_at(int column, int row, const char* glyph) {
 }  // namespace
 
 void write_spaces(int count) {
-    static constexpr char blanks[] = "                                                                                ";
+    static constexpr char blanks[] =
+        "                                                                                ";
     while (count > 0) {
         const int run = count < 80 ? count : 80;
         write_text("%s", std::string_view(blanks, static_cast<std::size_t>(run)));

@@ -7,9 +7,13 @@
 
 namespace mq {
 
-script_console::script_console(bool line_mode) : line_mode_(line_mode) { console_attach(this); }
+script_console::script_console(bool line_mode) : line_mode_(line_mode) {
+    console_attach(this);
+}
 
-script_console::~script_console() { console_attach(nullptr); }
+script_console::~script_console() {
+    console_attach(nullptr);
+}
 
 script_console& script_console::type(std::string_view bytes) {
     if (chunks_.empty()) chunks_.push_back(chunk{});
@@ -79,8 +83,12 @@ std::string script_console::text(const screen_grid& grid) {
     return all;
 }
 
-std::string script_console::row(int r) const { return row(console_grid(), r); }
+std::string script_console::row(int r) const {
+    return row(console_grid(), r);
+}
 
-std::string script_console::text() const { return text(console_grid()); }
+std::string script_console::text() const {
+    return text(console_grid());
+}
 
 }  // namespace mq

@@ -21,7 +21,7 @@ inline constexpr std::string_view right = "\x1b[C";
 }  // namespace keys
 
 class script_console : public console_backend {
-public:
+  public:
     // Attaches itself to the console with a fresh grid; detaches when destroyed.
     explicit script_console(bool line_mode = false);
     ~script_console() override;
@@ -58,7 +58,7 @@ public:
     void present(screen_grid& grid) override;
     void program_waits(const screen_grid& grid) override;
 
-private:
+  private:
     struct chunk {
         std::string bytes;
         bool quiet_before = false;

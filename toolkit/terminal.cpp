@@ -132,7 +132,7 @@ void unblock(int signal_number) {
 // ---- The terminal backend --------------------------------------------------
 
 class terminal_backend final : public console_backend {
-public:
+  public:
     void start();
     void finish();
     void release();
@@ -142,7 +142,7 @@ public:
     int read_input(unsigned char* buffer, int size, int timeout_ms) override;
     void present(screen_grid& grid) override;
 
-private:
+  private:
     void handle_signals();
     void query_size();
     void repaint_all();
@@ -159,9 +159,8 @@ private:
     int columns_ = screen_columns;
     int rows_ = screen_rows;
     screen_grid* grid_ = nullptr;
-    // What the terminal shows now, and whether it is known at all.
+    // What the terminal shows now.
     cell shown_[screen_rows][screen_columns];
-    bool shown_valid_ = false;
     int shown_fg_ = -1;
     int shown_bg_ = -1;
     int shown_cursor_column_ = 0;
@@ -186,7 +185,8 @@ void terminal_backend::emit_number(int value) {
         value /= 10;
     } while (value > 0);
     char text[12];
-    for (int i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
+    for (int i = 0; i < count; ++i)
+        text[i] = digits[count - 1 - i];
     emit(text, static_cast<std::size_t>(count));
 }
 
@@ -234,13 +234,27 @@ void terminal_backend::query_size() {
     }
 }
 
-// Forgets what the terminal shows: the next present sends every cell.
+// Clears the terminal and paints the 80x25 area black; the next present
+// then sends only the cells that are not black blanks. Outside that area the
+// terminal keeps its own colours.
 void terminal_backend::repaint_all() {
-    shown_valid_ = false;
+    emit("\x1b[0m\x1b[H\x1b[2J\x1b[40m");
     shown_fg_ = -1;
-    shown_bg_ = -1;
-    // Outside the 80x25 area the terminal keeps its own colours.
-    emit("\x1b[0m\x1b[H\x1b[2J");
+    shown_bg_ = 0;
+    const int visible_rows = rows_ < screen_rows ? rows_ : screen_rows;
+    const int visible_columns = columns_ < screen_columns ? columns_ : screen_columns;
+    for (int row = 1; row <= visible_rows; ++row) {
+        if (row > 1) emit_move(1, row);
+        emit("\x1b[");
+        emit_number(visible_columns);
+        emit("X");  // erase characters: blanks in the current (black) background
+    }
+    for (auto& row : shown_) {
+        for (cell& c : row)
+            c = cell{' ', 7, 0};
+    }
+    shown_cursor_column_ = 0;
+    shown_cursor_row_ = 0;
 }
 
 void terminal_backend::present(screen_grid& grid) {
@@ -261,8 +275,8 @@ void terminal_backend::present(screen_grid& grid) {
             const cell& want = grid.at(column, row);
             cell& have = shown_[row - 1][column - 1];
             const bool blank = want.ch == ' ' || want.ch == 0 || want.ch == 0xFF;
-            const bool same = shown_valid_ && have.ch == want.ch && have.bg == want.bg &&
-                              (have.fg == want.fg || blank);
+            const bool same =
+                have.ch == want.ch && have.bg == want.bg && (have.fg == want.fg || blank);
             if (same) continue;
             if (at_row != row || at_column != column) {
                 if (at_row == row) {
@@ -282,8 +296,8 @@ void terminal_backend::present(screen_grid& grid) {
             at_column = column < columns_ ? column + 1 : 0;
         }
     }
-    shown_valid_ = true;
-    for (int bell = 0; bell < grid.pending_bells && bell < 3; ++bell) emit("\a");
+    for (int bell = 0; bell < grid.pending_bells && bell < 3; ++bell)
+        emit("\a");
     grid.pending_bells = 0;
     const bool cursor_visible = grid.cursor_row <= rows_ && grid.cursor_column <= columns_;
     const bool cells_sent = out_length_ != after_hide;
@@ -441,8 +455,12 @@ int terminal_main(void (*program)()) {
     return 0;
 }
 
-void terminal_release() { terminal.release(); }
+void terminal_release() {
+    terminal.release();
+}
 
-void terminal_reclaim() { terminal.reclaim(); }
+void terminal_reclaim() {
+    terminal.reclaim();
+}
 
 }  // namespace mq

@@ -8,7 +8,9 @@
 namespace mq {
 namespace {
 
-std::string repeat(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
+std::string repeat(char c, int count) {
+    return std::string(static_cast<std::size_t>(count), c);
+}
 
 TEST(WriteText, EightyCharactersOnRow24WrapWithoutScrolling) {
     script_console con;
@@ -116,9 +118,9 @@ TEST(Colours, StartGreyOnBlackAndApplyOnlyToLaterWrites) {
 TEST(CodePage437, MatchesTheUnicodeMappingOfEveryByte) {
     // A few fixed points, including the bytes hand-made tables often get wrong.
     const std::pair<unsigned char, char32_t> fixed[] = {
-        {0x00, U' '},    {0x01, U'☺'}, {0x0A, U'◙'}, {0x1C, U'∟'}, {0x7F, U'⌂'},
-        {0xB0, U'░'},    {0xC9, U'╔'}, {0xCD, U'═'}, {0xC4, U'─'}, {0xD9, U'┘'},
-        {0xE1, U'ß'},    {0xFF, 0xA0},  {'A', U'A'},
+        {0x00, U' '}, {0x01, U'☺'}, {0x0A, U'◙'}, {0x1C, U'∟'}, {0x7F, U'⌂'},
+        {0xB0, U'░'}, {0xC9, U'╔'}, {0xCD, U'═'}, {0xC4, U'─'}, {0xD9, U'┘'},
+        {0xE1, U'ß'}, {0xFF, 0xA0}, {'A', U'A'},
     };
     for (const auto& [byte, code_point] : fixed) {
         EXPECT_EQ(cp437_to_unicode(byte), code_point) << int(byte);

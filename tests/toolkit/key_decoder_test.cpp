@@ -16,10 +16,12 @@ std::vector<int> decode(const std::string& bytes, bool line_mode = false) {
     std::vector<int> keys;
     for (const char c : bytes) {
         decoder.feed(static_cast<unsigned char>(c), 0);
-        while (decoder.has_key()) keys.push_back(decoder.next_key());
+        while (decoder.has_key())
+            keys.push_back(decoder.next_key());
     }
     decoder.expire();
-    while (decoder.has_key()) keys.push_back(decoder.next_key());
+    while (decoder.has_key())
+        keys.push_back(decoder.next_key());
     return keys;
 }
 
@@ -74,13 +76,29 @@ TEST(KeyDecoder, SequencesGiveTheirCodes) {
         {"broken sequence keeps the control byte", "\x1b[1\r", {13}},
         {"utf-8 two bytes", "\xc3\xa9", {0x82}},
         {"utf-8 three bytes box glyph", "\xe2\x95\x90", {0xCD}},
-        {"utf-8 without cp437 form dropped", "\xe2\x82\xac" "a", {'a'}},
-        {"utf-8 four bytes dropped", "\xf0\x9f\x98\x80" "a", {'a'}},
-        {"stray continuation dropped", "\x80" "a", {'a'}},
-        {"overlong form dropped", "\xc0\xaf" "a", {'a'}},
-        {"truncated utf-8 then ascii", "\xc3" "a", {'a'}},
+        {"utf-8 without cp437 form dropped",
+         "\xe2\x82\xac"
+         "a",
+         {'a'}},
+        {"utf-8 four bytes dropped",
+         "\xf0\x9f\x98\x80"
+         "a",
+         {'a'}},
+        {"stray continuation dropped",
+         "\x80"
+         "a",
+         {'a'}},
+        {"overlong form dropped",
+         "\xc0\xaf"
+         "a",
+         {'a'}},
+        {"truncated utf-8 then ascii",
+         "\xc3"
+         "a",
+         {'a'}},
     };
-    for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
 }
 
 TEST(KeyDecoder, LineModeTakesCrLfAsOneEnter) {
@@ -139,7 +157,8 @@ TEST(KeyDecoder, LineModeHasNoEscapeTiming) {
 
 TEST(KeyDecoder, AnUnfinishedSequenceIsSwallowedWhenInputGoesQuiet) {
     key_decoder decoder;
-    for (const char c : std::string("\x1b[12")) decoder.feed(static_cast<unsigned char>(c), 0);
+    for (const char c : std::string("\x1b[12"))
+        decoder.feed(static_cast<unsigned char>(c), 0);
     decoder.expire();
     EXPECT_FALSE(decoder.has_key());
     decoder.feed('x', 1);

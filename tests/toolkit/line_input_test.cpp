@@ -23,7 +23,9 @@ TEST(ReadLine, EchoesAtTheCursorAndStoresTheLineWithoutItsEnd) {
 
 TEST(ReadLine, BackspaceRemovesTheLastCharacterOnScreenAndInTheBuffer) {
     script_console con;
-    con.type("abc\x7f\x7f" "d\b\bXY\r");
+    con.type(
+        "abc\x7f\x7f"
+        "d\b\bXY\r");
     move_cursor(1, 3);
     char buffer[10];
     ASSERT_TRUE(read_line(buffer, sizeof buffer));
@@ -94,7 +96,9 @@ TEST(ReadLine, FromAFileALastLineWithoutItsEndStillCounts) {
 
 TEST(ReadKey, GivesExtendedKeysAsZeroThenScanCode) {
     script_console con;
-    con.type("\x1b[B" "q");
+    con.type(
+        "\x1b[B"
+        "q");
     con.type(std::string(keys::escape)).pause().type("[");
     EXPECT_EQ(read_key(), 0);
     EXPECT_EQ(read_key(), scan_down);

@@ -10,7 +10,8 @@ namespace {
 
 const std::string rule = [] {
     std::string r;
-    for (int i = 0; i < 80; ++i) r += "═";
+    for (int i = 0; i < 80; ++i)
+        r += "═";
     return r;
 }();
 
@@ -22,7 +23,8 @@ TEST(TitleFrame, DrawsTitleAndRulesAndLeavesTheCursorOnRow25) {
     EXPECT_EQ(con.row(1), "Morvalinqua v1.12");
     EXPECT_EQ(con.row(2), rule);
     EXPECT_EQ(con.row(24), rule);
-    for (int row = 3; row <= 23; ++row) EXPECT_EQ(con.row(row), "") << row;
+    for (int row = 3; row <= 23; ++row)
+        EXPECT_EQ(con.row(row), "") << row;
     EXPECT_EQ(con.row(25), "");
     EXPECT_EQ(console_grid().at(1, 1).fg, colour_yellow);
     EXPECT_EQ(console_grid().at(17, 1).fg, colour_yellow);
@@ -38,11 +40,13 @@ TEST(TitleFrame, DrawsTitleAndRulesAndLeavesTheCursorOnRow25) {
 TEST(Box, DrawsADoubleLineFrameInYellow) {
     script_console con;
     draw_box(19, 4, 60, 4, 19, 10, 60, 10);
-    EXPECT_EQ(con.row(4), std::string(18, ' ') + "╔" + [] {
-        std::string s;
-        for (int i = 20; i <= 59; ++i) s += "═";
-        return s;
-    }() + "╗");
+    EXPECT_EQ(
+        con.row(4), std::string(18, ' ') + "╔" + [] {
+            std::string s;
+            for (int i = 20; i <= 59; ++i)
+                s += "═";
+            return s;
+        }() + "╗");
     for (int row = 5; row <= 9; ++row) {
         EXPECT_EQ(console_grid().at(19, row).ch, 0xBA) << row;
         EXPECT_EQ(console_grid().at(60, row).ch, 0xBA) << row;
@@ -103,13 +107,13 @@ TEST(Selector, DrawsThePointerAndErasesItOnTheBoxEdge) {
     const auto& waits = con.waits();
     ASSERT_EQ(waits.size(), 3u);
     // Waiting for the first key: the pointer on row 5, yellow, colour black.
-    EXPECT_EQ(script_console::row(waits[0], 5), std::string(18, ' ') + "╠════>" +
-                                                     std::string(35, ' ') + "║");
+    EXPECT_EQ(script_console::row(waits[0], 5),
+              std::string(18, ' ') + "╠════>" + std::string(35, ' ') + "║");
     EXPECT_EQ(waits[0].at(19, 5).fg, colour_yellow);
     EXPECT_EQ(waits[0].fg, colour_black);
     // After an ordinary key: the edge restored, no pointer, colour white.
-    EXPECT_EQ(script_console::row(waits[1], 5), std::string(18, ' ') + "║" +
-                                                     std::string(40, ' ') + "║");
+    EXPECT_EQ(script_console::row(waits[1], 5),
+              std::string(18, ' ') + "║" + std::string(40, ' ') + "║");
     EXPECT_EQ(waits[1].fg, colour_white);
     // After the move: the pointer on row 6, and it stays there on return.
     EXPECT_EQ(console_grid().at(19, 6).ch, 0xCC);

@@ -1,0 +1,63 @@
+// Runs a program in a pseudo-terminal of 80x25 and reads what it sends.
+#pragma once
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+struct pty_run {
+    pid_t pid = -1;
+    int fd = -1;
+    std::chrono::steady_clock::time_point started;
+
+    explicit pty_run(const std::string& program) {
+        struct winsize size {};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        started = std::chrono::steady_clock::now();
+        pid = forkpty(&fd, nullptr, nullptr, &size);
+        if (pid == 0) {
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+
+    // Reads until the output holds `marker` after `from`; returns what was read.
+    std::string read_until(const std::string& marker, int timeout_ms = 3000) {
+        std::string got;
+        for (;;) {
+            struct pollfd p {
+                fd, POLLIN, 0
+            };
+            if (poll(&p, 1, timeout_ms) <= 0) return got;
+            char buffer[65536];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) return got;
+            got.append(buffer, static_cast<std::size_t>(n));
+            if (got.find(marker) != std::string::npos) return got;
+        }
+    }
+
+    void send(const std::string& bytes) const {
+        [[maybe_unused]] const ssize_t n = write(fd, bytes.data(), bytes.size());
+    }
+
+    // Waits for the program to end; returns its CPU time in microseconds.
+    long finish() {
+        // Drain output so the program never blocks on a full terminal.
+        std::string rest = read_until("\x01\x02\x03", 500);
+        struct rusage usage {};
+        int status = 0;
+        wait4(pid, &status, 0, &usage);
+        close(fd);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+               usage.ru_stime.tv_usec;
+    }
+};
