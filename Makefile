@@ -15,8 +15,10 @@ build: setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The sanitizer build uses clang, so that g++ and clang both build every
+# time, and it carries the fuzz targets.
 build-asan: setup
-	cmake -S . -B $(ASAN_BUILD) -DMQ_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -DMQ_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # Starts the suite on the example knowledge bases.
@@ -31,6 +33,13 @@ test-asan: build-asan
 		ctest --output-on-failure -j $(JOBS)
 
 test: test-normal test-asan
+
+# Runs every fuzz target for FUZZ_SECONDS (default 300) each.
+FUZZ_SECONDS ?= 300
+fuzz: build-asan
+	cmake -S . -B $(ASAN_BUILD) -DMQ_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cd $(ASAN_BUILD) && ctest -L fuzz --output-on-failure -j $(JOBS)
+	cmake -S . -B $(ASAN_BUILD) -DMQ_FUZZ_SECONDS=10
 
 bench: build
 	cmake --build $(BUILD) --target bench -j $(JOBS)
