@@ -42,6 +42,7 @@ fuzz: build-asan
 	cmake -S . -B $(ASAN_BUILD) -DMQ_FUZZ_SECONDS=10
 
 bench: build
+	@bash scripts/setup.sh --bench || echo "bench: whiptail and dialog not installed; ours is measured alone"
 	cmake --build $(BUILD) --target bench -j $(JOBS)
 
 format:

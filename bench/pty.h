@@ -11,20 +11,29 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 struct pty_run {
     pid_t pid = -1;
     int fd = -1;
     std::chrono::steady_clock::time_point started;
 
-    explicit pty_run(const std::string& program) {
+    explicit pty_run(const std::string& program) : pty_run(std::vector<std::string>{program}) {}
+
+    // Starts argv[0] with its arguments, TERM=xterm-256color.
+    explicit pty_run(const std::vector<std::string>& argv) {
         struct winsize size {};
         size.ws_row = 25;
         size.ws_col = 80;
         started = std::chrono::steady_clock::now();
         pid = forkpty(&fd, nullptr, nullptr, &size);
         if (pid == 0) {
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            std::vector<char*> args;
+            for (const std::string& arg : argv)
+                args.push_back(const_cast<char*>(arg.c_str()));
+            args.push_back(nullptr);
+            setenv("TERM", "xterm-256color", 1);
+            execv(args[0], args.data());
             _exit(127);
         }
     }
@@ -42,6 +51,24 @@ struct pty_run {
             if (n <= 0) return got;
             got.append(buffer, static_cast<std::size_t>(n));
             if (got.find(marker) != std::string::npos) return got;
+        }
+    }
+
+    // Reads until nothing has come for quiet_ms; returns the bytes and, in
+    // last_byte, when the last of them arrived.
+    std::string read_until_quiet(int quiet_ms, std::chrono::steady_clock::time_point& last_byte) {
+        std::string got;
+        last_byte = std::chrono::steady_clock::now();
+        for (;;) {
+            struct pollfd p {
+                fd, POLLIN, 0
+            };
+            if (poll(&p, 1, quiet_ms) <= 0) return got;
+            char buffer[65536];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) return got;
+            last_byte = std::chrono::steady_clock::now();
+            got.append(buffer, static_cast<std::size_t>(n));
         }
     }
 

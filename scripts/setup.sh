@@ -14,6 +14,12 @@ command -v man >/dev/null || need+=(man-db)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 command -v dpkg-deb >/dev/null || need+=(dpkg)
 
+# The benchmarks compare our menu with whiptail's and dialog's.
+if [ "${1:-}" = "--bench" ]; then
+    command -v whiptail >/dev/null || need+=(whiptail)
+    command -v dialog >/dev/null || need+=(dialog)
+fi
+
 if [ ${#need[@]} -eq 0 ]; then
     exit 0
 fi
