@@ -456,6 +456,8 @@ int terminal_main(void (*program)()) {
 }
 
 void terminal_release() {
+    // The screen drawn last is on the terminal before another program takes it.
+    terminal.present(console_grid());
     terminal.release();
 }
 
