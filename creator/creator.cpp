@@ -1,0 +1,71 @@
+#include "creator/creator.h"
+
+#include <cstring>
+
+#include "toolkit/screen.h"
+
+namespace mq::creator {
+
+creator_state state;
+
+namespace {
+
+constexpr int yes_row = 15;
+constexpr int no_row = 16;
+
+}  // namespace
+
+screen setup_form() {
+    draw_title_frame();
+    write_at(5, 5, "Program filename    : ....................................");
+    write_at(5, 6, "Program title       : ....................................");
+    write_at(5, 23, "Please enter the programs filename");
+    move_cursor(27, 5);
+    if (!read_line(state.program_filename, filename_capacity)) return screen::finished;
+    // Five trailing spaces cover the longer guidance written before.
+    write_at(5, 23, "Please enter the programs title     ");
+    move_cursor(27, 6);
+    if (!read_line(state.program_title, program_title_size)) return screen::finished;
+    write_at(5, 23, "Are you sure that this setup is OK");
+
+    write_at(40, yes_row, "Yes");
+    write_at(40, no_row, "No");
+    draw_box(34, 14, 45, 14, 34, 17, 45, 17);
+    menu_column = 35;
+    menu_row = yes_row;
+    menu_top_row = yes_row;
+    menu_bottom_row = no_row;
+    if (!select_from_menu()) return screen::finished;
+    if (menu_row == no_row) return screen::form;
+
+    // The typed name holds at most 23 characters, so the extension fits.
+    std::strcat(state.program_filename, setup_extension);
+    return append_setup_line(state.program_filename, state.program_title) ? screen::finished
+                                                                          : screen::write_failed;
+}
+
+screen report_write_failure() {
+    set_text_colour(colour_white);
+    write_at(1, 25, "Cannot write the setup file.  Press any key");
+    read_key();
+    return screen::finished;
+}
+
+void run_creator() {
+    std::memset(&state, 0, sizeof state);
+    screen current = screen::form;
+    while (current != screen::finished) {
+        switch (current) {
+            case screen::form:
+                current = setup_form();
+                break;
+            case screen::write_failed:
+                current = report_write_failure();
+                break;
+            case screen::finished:
+                break;
+        }
+    }
+}
+
+}  // namespace mq::creator

@@ -1,0 +1,148 @@
+#include "helpview/helpview.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include "toolkit/screen.h"
+
+namespace mq::helpview {
+
+helpview_state state;
+
+namespace {
+
+constexpr unsigned char ctrl_z = 26;
+constexpr int slot_characters = help_line_size - 1;
+
+// The menu's rows, from row 6; the last one ends the viewer.
+constexpr const char* menu_texts[] = {
+    "Creating a program", "Writing a program", "Running a program",
+    "Disk Manager menu",  "OS Shell",          "Return to the Main Menu",
+};
+constexpr int first_menu_row = 6;
+constexpr int return_row = first_menu_row + static_cast<int>(std::size(menu_texts)) - 1;
+
+// The slots each topic shows: first, and the first one not shown.
+struct slot_range {
+    int first;
+    int end;
+};
+constexpr slot_range topics[] = {{1, 19}, {20, 39}, {40, 59}, {60, 79}, {80, 99}};
+static_assert(std::size(topics) == std::size(menu_texts) - 1);
+
+class file_source final : public byte_source {
+  public:
+    explicit file_source(int fd) : fd_(fd) {}
+    int read(unsigned char* buffer, int size) override {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, static_cast<std::size_t>(size));
+            if (got >= 0) return static_cast<int>(got);
+            if (errno != EINTR) return -1;
+        }
+    }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+int load_help_lines(byte_source& source) {
+    std::memset(state.help_lines, 0, sizeof state.help_lines);
+    unsigned char buffer[512];
+    int length = 0;
+    int position = 0;
+    int slot = 1;
+    int used = 0;  // characters already in the slot being filled
+    while (slot < help_slots) {
+        if (position == length) {
+            length = source.read(buffer, static_cast<int>(sizeof buffer));
+            position = 0;
+            if (length <= 0) break;
+        }
+        const unsigned char c = buffer[position++];
+        if (c == '\r') continue;
+        if (c == ctrl_z) break;
+        state.help_lines[slot][used++] = static_cast<char>(c);
+        if (c == '\n' || used == slot_characters) {
+            ++slot;
+            used = 0;
+        }
+    }
+    // A last line without a line feed is stored like any other; the
+    // terminator is already there, since the table was cleared.
+    if (used > 0) ++slot;
+    return slot - 1;
+}
+
+screen load_help_file() {
+    draw_title_frame();
+    const int fd = ::open(help_file_name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Where the frame leaves the cursor: column 1 of row 25.
+        write_text("%s", "Cannot find help file.  Press any key");
+        read_key();
+        return screen::finished;
+    }
+    file_source source(fd);
+    load_help_lines(source);
+    ::close(fd);
+    return screen::topic_menu;
+}
+
+screen help_topic_menu() {
+    draw_title_frame();
+    for (int i = 0; i < static_cast<int>(std::size(menu_texts)); ++i) {
+        write_at(10, first_menu_row + i, menu_texts[i]);
+    }
+    draw_box(4, 5, 75, 5, 4, 12, 75, 12);
+    menu_column = 5;
+    menu_row = first_menu_row;
+    menu_top_row = first_menu_row;
+    menu_bottom_row = return_row;
+    if (!select_from_menu()) return screen::finished;
+    set_text_colour(colour_white);
+    draw_title_frame();
+    if (menu_row == return_row) return screen::finished;
+    state.topic = static_cast<std::int16_t>(menu_row - first_menu_row);
+    return screen::topic;
+}
+
+screen show_help_lines() {
+    const slot_range shown = topics[state.topic];
+    draw_title_frame();
+    int row = 4;
+    for (int n = shown.first; n < shown.end; ++n, ++row) {
+        // Through "%s", so that a percent sign in the text is shown as it is.
+        move_cursor(5, row);
+        write_text("%s", state.help_lines[n]);
+    }
+    write_at(1, 25, "Press any key");
+    return read_key() == key_end_of_input ? screen::finished : screen::topic_menu;
+}
+
+void run_helpview() {
+    std::memset(&state, 0, sizeof state);
+    screen current = screen::load;
+    while (current != screen::finished) {
+        switch (current) {
+            case screen::load:
+                current = load_help_file();
+                break;
+            case screen::topic_menu:
+                current = help_topic_menu();
+                break;
+            case screen::topic:
+                current = show_help_lines();
+                break;
+            case screen::finished:
+                break;
+        }
+    }
+}
+
+}  // namespace mq::helpview
