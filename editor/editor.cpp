@@ -11,8 +11,6 @@ editor_state state;
 
 namespace {
 
-constexpr char not_recognised[] = "Command not recognised.  Press any key";
-
 struct placed_text {
     int row;
     int column;
@@ -22,7 +20,8 @@ struct placed_text {
 // One help page: its lines, then "Press any key" on its row and one key.
 bool show_help_page(const placed_text* lines, int count, int key_row) {
     draw_title_frame();
-    for (int i = 0; i < count; ++i) write_at(lines[i].column, lines[i].row, lines[i].text);
+    for (int i = 0; i < count; ++i)
+        write_at(lines[i].column, lines[i].row, lines[i].text);
     write_at(1, key_row, "Press any key");
     return read_key() != key_end_of_input;
 }
@@ -58,14 +57,12 @@ constexpr placed_text help_page_3[] = {
 
 // The not-recognised message at row 7, one key, then the message erased.
 bool refuse_command() {
-    write_at(1, 7, not_recognised);
-    if (read_key() == key_end_of_input) return false;
-    move_cursor(1, 7);
-    write_spaces(39);
-    return true;
+    return show_message(7, not_recognised_message, 39);
 }
 
-bool is(const char* word) { return std::strcmp(state.input_line, word) == 0; }
+bool is(const char* word) {
+    return std::strcmp(state.input_line, word) == 0;
+}
 
 }  // namespace
 
@@ -74,6 +71,14 @@ bool read_command() {
     for (char* p = state.input_line; *p != '\0'; ++p) {
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
     }
+    return true;
+}
+
+bool show_message(int row, const char* message, int erase_length) {
+    write_at(1, row, message);
+    if (read_key() == key_end_of_input) return false;
+    move_cursor(1, row);
+    write_spaces(erase_length);
     return true;
 }
 
@@ -91,10 +96,9 @@ screen run_top_level() {
 }
 
 screen show_help_pages() {
-    const bool read_all =
-        show_help_page(help_page_1, std::size(help_page_1), 10) &&
-        show_help_page(help_page_2, std::size(help_page_2), 19) &&
-        show_help_page(help_page_3, std::size(help_page_3), 14);
+    const bool read_all = show_help_page(help_page_1, std::size(help_page_1), 10) &&
+                          show_help_page(help_page_2, std::size(help_page_2), 19) &&
+                          show_help_page(help_page_3, std::size(help_page_3), 14);
     return read_all ? screen::top_level : screen::finished;
 }
 
@@ -115,13 +119,26 @@ void run_editor() {
     screen current = screen::top_level;
     while (current != screen::finished) {
         switch (current) {
-            case screen::top_level: current = run_top_level(); break;
-            case screen::help_pages: current = show_help_pages(); break;
-            case screen::programming_mode: current = run_programming_mode(); break;
-            case screen::statement_list: current = start_statement_list(); break;
-            case screen::statement_entry: current = enter_statements(); break;
-            case screen::save: current = save_program(); break;
-            case screen::finished: break;
+            case screen::top_level:
+                current = run_top_level();
+                break;
+            case screen::help_pages:
+                current = show_help_pages();
+                break;
+            case screen::programming_mode:
+                current = run_programming_mode();
+                break;
+            case screen::statement_list:
+                current = start_statement_list();
+                break;
+            case screen::statement_entry:
+                current = enter_statements();
+                break;
+            case screen::save:
+                current = save_program();
+                break;
+            case screen::finished:
+                break;
         }
     }
 }

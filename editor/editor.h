@@ -34,9 +34,15 @@ struct editor_state {
 
 extern editor_state state;
 
+inline constexpr char not_recognised_message[] = "Command not recognised.  Press any key";
+
 // Reads a command into input_line and upper-cases its letters a to z.
 // Returns false when the input ended.
 bool read_command();
+
+// Shows message at column 1 of row, waits for one key and erases the message
+// with erase_length spaces. Returns false when the input ended instead.
+bool show_message(int row, const char* message, int erase_length);
 
 // One pass of each screen.
 screen run_top_level();

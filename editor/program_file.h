@@ -16,6 +16,17 @@ inline constexpr int line_slot_size = 40;
 
 // ---- Writing (the editor's SAVE) -----------------------------------------
 
+// The most lines one save writes: the editor's program, slots 1 to 299.
+inline constexpr int max_saved_lines = 299;
+
+// Appends lines 1 to next_line - 1 of slots (each at most max_line_length
+// characters and a terminator) to the file at path, each line followed by
+// CR LF; nothing when next_line is 1 or less. The file is created when
+// missing. The lines go in one piece and reach the disk before this returns
+// true. On any failure it returns false and leaves the file as it was: cut
+// back to its old length, or removed when this call created it.
+bool append_program(const char* path, const char (*slots)[line_slot_size], std::int32_t next_line);
+
 // ---- Reading (the runner's loader) ----------------------------------------
 
 // The bytes of a program file, from an open file descriptor or from a block

@@ -1,8 +1,38 @@
+// SAVE: asks for a name below the top-level prompt and appends the program in
+// memory to that name plus the program file extension.
+#include <cstring>
+
 #include "editor/editor.h"
+#include "editor/program_file.h"
+#include "toolkit/screen.h"
 
 namespace mq::editor {
+namespace {
 
-// SAVE is not built yet: it writes nothing and leads back to the top level.
-screen save_program() { return screen::top_level; }
+constexpr int extension_length = sizeof quil::program_extension - 1;
+// The typed name leaves room for the extension and the terminator.
+constexpr int name_capacity = program_filename_size - extension_length;
+
+constexpr char cannot_save_message[] = "Cannot save the program to that file.  Press any key";
+
+static_assert(program_line_size == quil::line_slot_size);
+static_assert(program_slots - 1 <= quil::max_saved_lines);
+
+}  // namespace
+
+screen save_program() {
+    write_at(1, 15, "Please enter the filename of the program:");
+    write_at(1, 17, "SAVE ");
+    if (!read_line(state.program_filename, name_capacity)) return screen::finished;
+    const std::size_t length = std::strlen(state.program_filename);
+    std::memcpy(state.program_filename + length, quil::program_extension,
+                sizeof quil::program_extension);
+
+    if (quil::append_program(state.program_filename, state.program_lines, state.next_line)) {
+        return screen::top_level;
+    }
+    const bool key_read = show_message(19, cannot_save_message, sizeof cannot_save_message - 1);
+    return key_read ? screen::top_level : screen::finished;
+}
 
 }  // namespace mq::editor

@@ -1,9 +1,159 @@
+// Statement entry: the statement list page, one keyword per pass, each
+// statement stored and listed line by line with its argument lines.
+#include <cstring>
+
 #include "editor/editor.h"
+#include "editor/program_file.h"
+#include "toolkit/screen.h"
 
 namespace mq::editor {
+namespace {
 
-// Statement entry is not built yet: START leads back to the top level.
-screen start_statement_list() { return screen::top_level; }
-screen enter_statements() { return screen::top_level; }
+constexpr int first_list_row = 6;
+constexpr int last_list_row = 22;
+constexpr int prompt_row = 24;
+constexpr int guidance_row = 25;
+constexpr int keyword_column = 5;
+constexpr int argument_column = 7;
+constexpr int meaning_column = 45;
+// An argument line must fit a line of the program file.
+constexpr int argument_capacity = quil::max_line_length + 1;
+
+constexpr char memory_full_message[] = "Program memory full.  Type END to finish.  Press any key";
+constexpr char rem_message[] = "REMark statements not allowed.  Press any key";
+
+struct argument {
+    const char* guidance;
+    const char* prompt;
+    const char* meaning;  // nullptr: the line has none
+};
+
+struct statement {
+    const char* keyword;
+    const char* meaning;
+    const argument* arguments;
+    int argument_count;
+};
+
+constexpr argument print_arguments[] = {
+    {"Please enter the message to display", "PRINT ", nullptr},
+};
+constexpr argument ask_arguments[] = {
+    {"Please enter the question to ask", "ASK ", nullptr},
+};
+// Each guidance text is at least as long as the one before, so it covers it.
+constexpr argument if_arguments[] = {
+    {"Please enter the answer to comply to", "IF ", "IF FALSE THEN"},
+    {"Please enter the conclusion if the answer is false", "IF FALSE THEN ", "IF TRUE THEN "},
+    {"Please enter the conclusion if the answer is true   ", "IF TRUE THEN ", nullptr},
+};
+
+constexpr char end_keyword[] = "END";
+
+// In the order the typed line is compared with them.
+constexpr statement statements[] = {
+    {"CLS", "Clear screen", nullptr, 0},
+    {end_keyword, "End the program", nullptr, 0},
+    {"PRINT", "Display the following message:", print_arguments, 1},
+    {"ASK", "Ask the following questions:", ask_arguments, 1},
+    {"PAUSE", "Wait for the user to press a key", nullptr, 0},
+    {"IF", "The answer to the question is = to:", if_arguments, 3},
+    {"CONCLUSIONS", "Display conclusions reached so far", nullptr, 0},
+};
+
+const statement* find_statement(const char* typed) {
+    for (const statement& candidate : statements) {
+        if (std::strcmp(typed, candidate.keyword) == 0) return &candidate;
+    }
+    return nullptr;
+}
+
+// A statement fits when it leaves a slot for the END that must follow it.
+bool fits(const statement& entered) {
+    const bool is_end = entered.keyword == end_keyword;
+    const int lines = 1 + entered.argument_count + (is_end ? 0 : 1);
+    return state.next_line + lines <= program_slots;
+}
+
+// A fresh page: the frame and the header, listing from the first row again.
+void draw_statement_page() {
+    draw_title_frame();
+    state.list_row = first_list_row;
+    write_at(1, 3, "Current mode : PROGRAMMING");
+    write_at(1, 5, "No");
+    write_at(5, 5, "Command");
+    write_at(meaning_column, 5, "Meaning");
+}
+
+void write_line_number() {
+    move_cursor(1, state.list_row);
+    write_text("%d", state.next_line);
+}
+
+// Stores text as line next_line, lists it at column with its meaning, and
+// moves both counters on.
+void store_line(const char* text, int column, const char* meaning) {
+    char* slot = state.program_lines[state.next_line];
+    const std::size_t length = strnlen(text, program_line_size - 1);
+    std::memcpy(slot, text, length);
+    slot[length] = '\0';
+    move_cursor(column, state.list_row);
+    write_text("%s", state.program_lines[state.next_line]);
+    if (meaning != nullptr) write_at(meaning_column, state.list_row, meaning);
+    ++state.next_line;
+    ++state.list_row;
+}
+
+// Asks for one argument line and stores it as typed. Returns false when the
+// input ended instead.
+bool take_argument(const argument& wanted) {
+    write_at(1, guidance_row, wanted.guidance);
+    write_line_number();
+    move_cursor(1, prompt_row);
+    write_spaces(67);
+    write_at(1, prompt_row, wanted.prompt);
+    if (!read_line(state.input_line, argument_capacity)) return false;
+    store_line(state.input_line, argument_column, wanted.meaning);
+    return true;
+}
+
+screen after_message(int row, const char* message, int erase_length) {
+    return show_message(row, message, erase_length) ? screen::statement_entry : screen::finished;
+}
+
+}  // namespace
+
+screen start_statement_list() {
+    state.next_line = 1;
+    draw_statement_page();
+    return screen::statement_entry;
+}
+
+screen enter_statements() {
+    if (state.list_row > last_list_row) draw_statement_page();
+    move_cursor(1, guidance_row);
+    write_spaces(67);
+    move_cursor(1, prompt_row);
+    write_spaces(80);
+    write_line_number();
+    move_cursor(1, prompt_row);
+    write_text("Command for line %d> ", state.next_line);
+    if (!read_command()) return screen::finished;
+
+    if (std::strcmp(state.input_line, "REM") == 0) {
+        return after_message(guidance_row, rem_message, 45);
+    }
+    const statement* entered = find_statement(state.input_line);
+    if (entered == nullptr) return after_message(guidance_row, not_recognised_message, 39);
+    if (!fits(*entered)) {
+        return after_message(guidance_row, memory_full_message, sizeof memory_full_message - 1);
+    }
+
+    store_line(entered->keyword, keyword_column, entered->meaning);
+    for (int i = 0; i < entered->argument_count; ++i) {
+        if (!take_argument(entered->arguments[i])) return screen::finished;
+    }
+    return entered->keyword == end_keyword ? screen::top_level : screen::statement_entry;
+}
 
 }  // namespace mq::editor
