@@ -198,23 +198,22 @@ TEST_F(Helpview, ShowsEachTopicsRangeAndComesBackToTheFirstEntry) {
     run_helpview();
 
     const screen_grid& menu = con.waits()[0];
-    EXPECT_EQ(
-        script_console::row(menu, 5), "   ╔" + [] {
-            std::string rule;
-            for (int c = 5; c <= 74; ++c)
-                rule += "═";
-            return rule;
-        }() + "╗");
+    std::string rule;
+    for (int column = 5; column <= 74; ++column)
+        rule += "═";
+    EXPECT_EQ(script_console::row(menu, 5), "   ╔" + rule + "╗");
+    EXPECT_EQ(script_console::row(menu, 12), "   ╚" + rule + "╝");
     const char* entries[] = {"Creating a program", "Writing a program", "Running a program",
                              "Disk Manager menu",  "OS Shell",          "Return to the Main Menu"};
+    // Entries from column 10, the pointer on the first, the box's edges at 4 and 75.
     for (int i = 0; i < 6; ++i) {
-        const std::string row = script_console::row(menu, 6 + i);
-        EXPECT_EQ(row.substr(0, 3), "   ");
-        EXPECT_EQ(row.substr(3, i == 0 ? 16 : 3), i == 0 ? "╠════>" : "║") << i;
-        EXPECT_NE(row.find(std::string("║     ") + entries[i]), i == 0 ? 0 : std::string::npos)
-            << i;
-        EXPECT_EQ(menu.at(75, 6 + i).ch, 0xBA);
+        const std::string entry = entries[i];
+        EXPECT_EQ(script_console::row(menu, 6 + i), std::string("   ") +
+                                                        (i == 0 ? "╠════>" : "║     ") + entry +
+                                                        std::string(65 - entry.size(), ' ') + "║");
     }
+    EXPECT_EQ(menu.at(4, 6).fg, colour_yellow);
+    EXPECT_EQ(menu.at(10, 6).fg, colour_white);
 
     const struct { int first, end; } ranges[] = {{1, 19}, {20, 39}, {40, 59}, {60, 79}, {80, 99}};
     const auto screens = topic_screens(con);
