@@ -1,0 +1,182 @@
+#include "mq/launcher.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/terminal.h"
+
+extern char** environ;
+
+namespace mq::main_menu {
+namespace {
+
+static_assert(path_capacity >= PATH_MAX, "realpath fills a buffer of PATH_MAX bytes");
+
+// Joins folder, "/" and name into out; false when it does not fit.
+bool join(char (&out)[path_capacity], const char* folder, const char* name) {
+    const int length = std::snprintf(out, path_capacity, "%s/%s", folder, name);
+    return length >= 0 && length < path_capacity;
+}
+
+bool is_directory(const char* path) {
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool is_file(const char* path) {
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The user's shell: $SHELL, else /bin/sh.
+const char* shell_path() {
+    const char* shell = std::getenv("SHELL");
+    return shell != nullptr && shell[0] != '\0' ? shell : "/bin/sh";
+}
+
+int program_named(const char* name) {
+    for (int i = 0; i < suite_programs; ++i) {
+        if (std::strcmp(name, program_names[i]) == 0) return i;
+    }
+    return -1;
+}
+
+// mq's own file, as the kernel knows it (symbolic links resolved).
+bool find_self(char (&out)[path_capacity]) {
+    const ssize_t length = readlink("/proc/self/exe", out, path_capacity - 1);
+    if (length <= 0) return false;
+    out[length] = '\0';
+    return true;
+}
+
+// Replaces mq with the program; returns only when that fails.
+int start_in_place(int which, const suite_folders& folders) {
+    char path[path_capacity];
+    if (!join(path, folders.programs, program_names[which])) {
+        std::fprintf(stderr, "mq: cannot find %s\n", program_names[which]);
+        return 127;
+    }
+    if (static_cast<program>(which) == program::helpview && !help_file_here() &&
+        chdir(folders.help) != 0) {
+        std::fprintf(stderr, "mq: cannot enter %s: %s\n", folders.help, std::strerror(errno));
+        return 127;
+    }
+    char* const arguments[] = {const_cast<char*>(program_names[which]), nullptr};
+    execv(path, arguments);
+    std::fprintf(stderr, "mq: cannot start %s: %s\n", path, std::strerror(errno));
+    return 127;
+}
+
+suite_folders folders;
+spawn_launcher* menu_launcher = nullptr;
+
+}  // namespace
+
+bool find_suite_folders(const char* mq_path, suite_folders& found) {
+    const char* slash = std::strrchr(mq_path, '/');
+    if (slash == nullptr) return false;
+    char own_folder[path_capacity];
+    const int length = slash == mq_path ? 1 : static_cast<int>(slash - mq_path);
+    if (length >= path_capacity) return false;
+    std::memcpy(own_folder, mq_path, static_cast<std::size_t>(length));
+    own_folder[length] = '\0';
+
+    char installed[path_capacity];
+    if (!join(installed, own_folder, MQ_PROGRAMS_FROM_BIN)) return false;
+    if (!is_directory(installed) || realpath(installed, found.programs) == nullptr) {
+        std::memcpy(found.programs, own_folder, sizeof own_folder);
+    }
+
+    char help_file[path_capacity];
+    if (!join(installed, own_folder, MQ_DATA_FROM_BIN)) return false;
+    if (!join(help_file, installed, "mq.hlp")) return false;
+    if (!is_file(help_file) || realpath(installed, found.help) == nullptr) {
+        return std::snprintf(found.help, path_capacity, "%s", MQ_HELP_SOURCE_DIR) < path_capacity;
+    }
+    return true;
+}
+
+spawn_launcher::spawn_launcher(const suite_folders& where) {
+    ready_ = where.programs[0] != '\0';
+    for (int i = 0; i < suite_programs; ++i) {
+        if (!join(paths_[i], where.programs, program_names[i])) ready_ = false;
+    }
+    posix_spawnattr_init(&attributes_);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigdefault(&attributes_, &all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_init(&in_help_folder_);
+    if (posix_spawn_file_actions_addchdir_np(&in_help_folder_, where.help) != 0) ready_ = false;
+}
+
+spawn_launcher::~spawn_launcher() {
+    posix_spawn_file_actions_destroy(&in_help_folder_);
+    posix_spawnattr_destroy(&attributes_);
+}
+
+bool spawn_launcher::run(program which, place where) {
+    const bool is_shell = which == program::shell;
+    if (!ready_ && !is_shell) return false;
+    const char* path = is_shell ? shell_path() : path_of(which);
+    const char* name = is_shell ? path : program_names[static_cast<int>(which)];
+    char* const arguments[] = {const_cast<char*>(name), nullptr};
+    const posix_spawn_file_actions_t* actions =
+        where == place::help_folder ? &in_help_folder_ : nullptr;
+
+    // As system() does: the terminal's keys interrupt the child, not the menu.
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction saved_interrupt;
+    struct sigaction saved_quit;
+    terminal_release();
+    sigaction(SIGINT, &ignore, &saved_interrupt);
+    sigaction(SIGQUIT, &ignore, &saved_quit);
+    pid_t child = 0;
+    const bool started = posix_spawn(&child, path, actions, &attributes_, arguments, environ) == 0;
+    if (started) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    sigaction(SIGINT, &saved_interrupt, nullptr);
+    sigaction(SIGQUIT, &saved_quit, nullptr);
+    terminal_reclaim();
+    return started;
+}
+
+int mq_main(int argc, char** argv) {
+    const int which = argc == 2 ? program_named(argv[1]) : -1;
+    if (argc > 2 || (argc == 2 && which < 0)) {
+        std::fprintf(stderr, "usage: mq [creator | editor | runner | helpview | diskmgr]\n");
+        return 2;
+    }
+    char self[path_capacity];
+    const bool found = find_self(self) && find_suite_folders(self, folders);
+    if (which >= 0) {
+        if (!found) {
+            std::fprintf(stderr, "mq: cannot find the folder that holds mq\n");
+            return 127;
+        }
+        return start_in_place(which, folders);
+    }
+    // Without the folders every start fails with the menu's message.
+    static spawn_launcher starter(folders);
+    menu_launcher = &starter;
+    return terminal_main([] { run_main_menu(*menu_launcher); });
+}
+
+}  // namespace mq::main_menu
