@@ -5,19 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "editor/program_file.h"
+#include "tests/runner/runner_fixture.h"
 
 namespace mq::quil {
 namespace {
 
-namespace fs = std::filesystem;
+namespace fs = runner::fs;
 
 constexpr std::int32_t table_slots = 8;
 
@@ -44,22 +42,12 @@ loaded_table load_from_file(const fs::path& path, std::int32_t slot_count = tabl
     return table;
 }
 
-class ProgramLoad : public ::testing::Test {
+class ProgramLoad : public runner::InTempDirectory {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/program-load-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
+    static fs::path write_file(const std::string& bytes) {
+        InTempDirectory::write_file("P.MQP", bytes);
+        return "P.MQP";
     }
-    void TearDown() override { fs::remove_all(directory_); }
-
-    fs::path write_file(const std::string& bytes) {
-        const fs::path path = directory_ / "P.MQP";
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        return path;
-    }
-
-    fs::path directory_;
 };
 
 const std::string x38(38, 'x');
@@ -144,7 +132,7 @@ TEST_F(ProgramLoad, RefusesDataThatNeedsASlotPastTheTable) {
 
 TEST_F(ProgramLoad, ReportsAReadThatFails) {
     // A directory opens for reading, but reading it fails.
-    const loaded_table table = load_from_file(directory_);
+    const loaded_table table = load_from_file(fs::current_path());
     EXPECT_EQ(table.outcome, load_outcome::read_failed);
     EXPECT_EQ(table.next_line, 2);
 }

@@ -2,24 +2,17 @@
 // through loading and the statement loop to the conclusions screen.
 #include "runner/runner.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <initializer_list>
 #include <string>
 
+#include "tests/runner/runner_fixture.h"
 #include "toolkit/backend.h"
 #include "toolkit/console.h"
 #include "toolkit/script.h"
 
 namespace mq::runner {
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string title = "Morvalinqua v1.12";
 const std::string guide = "    " + std::string(40, '.');
@@ -33,44 +26,13 @@ std::string rule() {
     return r;
 }
 
-// Program lines as SAVE stores them, each followed by CR LF.
-std::string saved(std::initializer_list<std::string> lines) {
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
-
-const std::string example = saved(
-    {"CLS", "PRINT", "Welcome to the car fault adviser", "ASK", "Does the engine turn over?", "IF",
-     "NO", "The starter motor works", "Check the battery", "CONCLUSIONS", "PAUSE", "END"});
+const std::string example = example_program();
 
 std::string row(const screen_grid& grid, int r) {
     return script_console::row(grid, r);
 }
 
-// Each test runs in a fresh directory of its own.
-class Runner : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/runner-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
-
-    static void write_file(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-    }
-
-    fs::path directory_;
-    fs::path previous_;
-};
+using Runner = InTempDirectory;
 
 // ---- The example program --------------------------------------------------
 
