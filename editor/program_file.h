@@ -63,7 +63,7 @@ private:
 enum class load_outcome : std::uint8_t {
     loaded,       // every line of the data is in the table
     too_long,     // the data has more lines than the table holds
-    read_failed,  // a read failed part way
+    read_failed,  // a read failed before the end of the data
 };
 
 // Loads a program into slots 1, 2, ... of a table of slot_count slots (slot 0

@@ -208,6 +208,23 @@ TEST_F(Runner, RunsTheLongestProgramsToTheirConclusions) {
     }
 }
 
+// An ASK and an IF as the last lines of a full table: the IF's operands lie
+// past the table and read as empty lines, recording an empty conclusion.
+TEST_F(Runner, OperandsPastAFullTableReadAsEmptyLines) {
+    std::string bytes;
+    for (int i = 0; i < max_program_lines - 2; ++i)
+        bytes += "-\r\n";
+    write_file("full.MQP", bytes + saved({"ASK", "IF"}));
+    script_console con;
+    con.line("full").line("x").type(" ");
+    run_runner();
+    ASSERT_EQ(con.waits().size(), 2u);  // the run ends past its last line, with no list
+    EXPECT_EQ(row(con.waits()[1], 6), "    IF");
+    EXPECT_EQ(row(con.waits()[1], 25), answer_prompt);
+    EXPECT_EQ(state.next_conclusion, 2);
+    EXPECT_STREQ(state.conclusions[1], "");
+}
+
 // ---- Statements -----------------------------------------------------------
 
 TEST_F(Runner, KeywordsOnlyCountInUpperCaseAloneOnTheirLine) {
