@@ -42,7 +42,7 @@ double time_run(int length) {
         answers += i % 2 == 0 ? "yes\n" : "no\n";
     answers += "\n";
     double best = 1e30;
-    const int repeats = length <= 1000 ? 30 : length <= 10000 ? 10 : 5;
+    const int repeats = length <= 1000 ? 60 : length <= 10000 ? 20 : 10;
     for (int r = 0; r < repeats; ++r) {
         mq::script_console con(true);
         con.record(false);
