@@ -1,0 +1,126 @@
+// What the editor tests share: a fresh working directory per test, typed
+// scripts, file contents, and the listing rows of the statement page.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "toolkit/script.h"
+
+namespace mq::editor {
+
+namespace fs = std::filesystem;
+
+// Each test runs in a directory of its own, so that SAVE writes there.
+class EditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/editor_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+        previous_ = fs::current_path();
+        fs::current_path(directory_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(directory_);
+    }
+
+    static std::string contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    static void write_file(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    // The names in the working directory, sorted, one a line.
+    std::string listing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::string all;
+        for (const auto& name : names)
+            all += name + "\n";
+        return all;
+    }
+
+  private:
+    fs::path directory_;
+    fs::path previous_;
+};
+
+inline void type_lines(script_console& con, const std::vector<std::string>& lines) {
+    for (const auto& text : lines)
+        con.line(text);
+}
+
+// The text lines of a file, each followed by CR LF.
+inline std::string file_lines(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const auto& text : lines)
+        bytes += text + "\r\n";
+    return bytes;
+}
+
+// A row as script_console::row gives it: trailing spaces trimmed.
+inline std::string trimmed(std::string row) {
+    row.resize(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+// A listed row as the page shows it, trailing spaces trimmed: the number at
+// column 1, the text at column, the meaning at column 45.
+inline std::string listed(int number, int column, const std::string& text,
+                          const std::string& meaning = "") {
+    std::string row(80, ' ');
+    const std::string digits = std::to_string(number);
+    row.replace(0, digits.size(), digits);
+    row.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+    if (!meaning.empty()) row.replace(44, meaning.size(), meaning);
+    return trimmed(row);
+}
+
+// The first grid the program waited on with row showing exactly text, or
+// nullptr.
+inline const screen_grid* wait_showing(const script_console& con, int row,
+                                       const std::string& text) {
+    for (const auto& grid : con.waits()) {
+        if (script_console::row(grid, row) == text) return &grid;
+    }
+    return nullptr;
+}
+
+// A program with every statement kind, typed as these lines and saved as them.
+inline const std::vector<std::string> example_program = {
+    "CLS",
+    "PRINT",
+    "Welcome to the car fault adviser",
+    "ASK",
+    "Does the engine turn over?",
+    "IF",
+    "NO",
+    "The starter motor works",
+    "Check the battery",
+    "CONCLUSIONS",
+    "PAUSE",
+    "END",
+};
+
+// PROG, START, then the lines.
+inline void enter_program(script_console& con, const std::vector<std::string>& lines) {
+    con.line("PROG").line("START");
+    type_lines(con, lines);
+}
+
+}  // namespace mq::editor
