@@ -65,4 +65,23 @@ e2e_wait_exit 5
 e2e_expect_terminal_restored
 e2e_screen | grep -qF "$(pointer_row "Exit")" || e2e_fail "the menu did not stay on the screen"
 
+# An mq with no programs beside it: each start fails with the message on row 25.
+e2e_tmux kill-server 2>/dev/null
+rm -f "$E2E_TMP/stty.before" "$E2E_TMP/stty.after" "$E2E_TMP/pid"
+mkdir "$E2E_TMP/alone"
+cp "$MQ_BIN/mq" "$E2E_TMP/alone/mq"
+e2e_start "$E2E_TMP/alone/mq"
+wait_for_menu
+e2e_keys Down Down Enter
+e2e_wait_for "Cannot start that program.  Press any key"
+e2e_expect_row 25 "Cannot start that program.  Press any key"
+e2e_expect_row 7 "$(pointer_row "Run a program")"
+e2e_keys Space
+sleep 0.3
+e2e_expect_row 25 ""
+e2e_expect_row 5 "$(pointer_row "Create a program")"
+e2e_keys Up Enter
+e2e_wait_exit 5
+e2e_expect_terminal_restored
+
 e2e_finish
