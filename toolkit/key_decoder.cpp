@@ -166,118 +166,77 @@ void key_decoder::ground_byte(unsigned char byte, std::int64_t now_ms) {
     state_ = state::utf8;
 }
 
+namespace {
+
+// The scan code of a key named by the final letter of ESC [ or ESC O, or 0.
+int letter_scan_code(unsigned char final_byte) {
+    switch (final_byte) {
+        case 'A':
+            return scan_up;
+        case 'B':
+            return scan_down;
+        case 'C':
+            return scan_right;
+        case 'D':
+            return scan_left;
+        case 'H':
+            return scan_home;
+        case 'F':
+            return scan_end;
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+            return scan_f1 + (final_byte - 'P');
+        default:
+            return 0;
+    }
+}
+
+// The scan code of ESC [ n ~, or 0. Home and End come as 1/4 and 7/8, F1 to
+// F5 as 11 to 15 and F6 to F10 as 17 to 21.
+int tilde_scan_code(int parameter) {
+    switch (parameter) {
+        case 1:
+        case 7:
+            return scan_home;
+        case 2:
+            return scan_insert;
+        case 3:
+            return scan_delete;
+        case 4:
+        case 8:
+            return scan_end;
+        case 5:
+            return scan_page_up;
+        case 6:
+            return scan_page_down;
+        default:
+            break;
+    }
+    if (parameter >= 11 && parameter <= 15) return scan_f1 + (parameter - 11);
+    if (parameter >= 17 && parameter <= 21) return scan_f1 + 5 + (parameter - 17);
+    return 0;
+}
+
+}  // namespace
+
 void key_decoder::finish_csi(unsigned char final_byte) {
     if (private_sequence_) return;  // reports and mouse events: swallowed
     // Only the first parameter names the key; a modifier after ';' is ignored.
     const int parameter = first_parameter_ < 0 ? -1 : first_parameter_ % 10000;
-    switch (final_byte) {
-        case 'A':
-            push_extended(scan_up);
-            return;
-        case 'B':
-            push_extended(scan_down);
-            return;
-        case 'C':
-            push_extended(scan_right);
-            return;
-        case 'D':
-            push_extended(scan_left);
-            return;
-        case 'H':
-            push_extended(scan_home);
-            return;
-        case 'F':
-            push_extended(scan_end);
-            return;
-        case 'P':
-            push_extended(scan_f1);
-            return;
-        case 'Q':
-            push_extended(scan_f1 + 1);
-            return;
-        case 'R':
-            push_extended(scan_f1 + 2);
-            return;
-        case 'S':
-            push_extended(scan_f1 + 3);
-            return;
-        case '~':
-            break;
-        default:
-            return;
-    }
-    switch (parameter) {
-        case 1:
-        case 7:
-            push_extended(scan_home);
-            return;
-        case 2:
-            push_extended(scan_insert);
-            return;
-        case 3:
-            push_extended(scan_delete);
-            return;
-        case 4:
-        case 8:
-            push_extended(scan_end);
-            return;
-        case 5:
-            push_extended(scan_page_up);
-            return;
-        case 6:
-            push_extended(scan_page_down);
-            return;
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-            push_extended(scan_f1 + (parameter - 11));
-            return;
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-            push_extended(scan_f1 + 5 + (parameter - 17));
-            return;
-        default:
-            return;
-    }
+    const int scan_code =
+        final_byte == '~' ? tilde_scan_code(parameter) : letter_scan_code(final_byte);
+    if (scan_code != 0) push_extended(scan_code);
 }
 
 void key_decoder::finish_ss3(unsigned char final_byte) {
-    switch (final_byte) {
-        case 'A':
-            push_extended(scan_up);
-            return;
-        case 'B':
-            push_extended(scan_down);
-            return;
-        case 'C':
-            push_extended(scan_right);
-            return;
-        case 'D':
-            push_extended(scan_left);
-            return;
-        case 'H':
-            push_extended(scan_home);
-            return;
-        case 'F':
-            push_extended(scan_end);
-            return;
-        case 'P':
-        case 'Q':
-        case 'R':
-        case 'S':
-            push_extended(scan_f1 + (final_byte - 'P'));
-            return;
-        case 'M':
-            push(key_enter);
-            return;  // keypad Enter in application mode
-        default:
-            return;
+    if (final_byte == 'M') {
+        push(key_enter);  // keypad Enter in application mode
+        return;
     }
+    const int scan_code = letter_scan_code(final_byte);
+    if (scan_code != 0) push_extended(scan_code);
 }
 
 }  // namespace mq
