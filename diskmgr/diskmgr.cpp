@@ -1,0 +1,149 @@
+#include "diskmgr/diskmgr.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+
+#include "diskmgr/interpreter.h"
+#include "toolkit/screen.h"
+
+namespace mq::diskmgr {
+
+diskmgr_state state;
+
+namespace {
+
+constexpr const char* menu_entries[] = {
+    "Directory of disk", "Copy a file", "Delete a file", "Rename a file", "Return to the Main Menu",
+};
+constexpr int first_menu_row = 5;
+constexpr int last_menu_row = first_menu_row + static_cast<int>(std::size(menu_entries)) - 1;
+
+// command_line becomes the parts one after another, cut at its capacity.
+void build_command(std::initializer_list<const char*> parts) {
+    std::size_t length = 0;
+    for (const char* part : parts) {
+        const std::size_t room = sizeof state.command_line - 1 - length;
+        const std::size_t take = strnlen(part, room);
+        std::memcpy(state.command_line + length, part, take);
+        length += take;
+    }
+    state.command_line[length] = '\0';
+}
+
+// Runs the command; when it reported an error, one key keeps its message on
+// the screen until the user has read it.
+screen run_and_return() {
+    if (run_command(state.command_line)) return screen::menu;
+    return read_key() == key_end_of_input ? screen::finished : screen::menu;
+}
+
+// A screen of the copy, delete and rename functions: its title and the
+// question for the first name.
+bool ask_first_name(const char* title, const char* question) {
+    draw_title_frame();
+    write_at(1, 10, title);
+    write_at(1, 12, question);
+    return read_line(state.first_filename, filename_size);
+}
+
+bool ask_second_name(const char* question) {
+    write_at(1, 13, question);
+    return read_line(state.second_filename, filename_size);
+}
+
+}  // namespace
+
+screen show_disk_menu() {
+    draw_title_frame();
+    for (int i = 0; i < static_cast<int>(std::size(menu_entries)); ++i)
+        write_at(25, first_menu_row + i, menu_entries[i]);
+    draw_box(19, 4, 60, 4, 19, 10, 60, 10);
+    write_at(1, 19, "Please select function you require");
+    write_at(1, 20, "<\xC4\xC4\xD9 to select.");
+    menu_column = 20;
+    menu_row = first_menu_row;
+    menu_top_row = first_menu_row;
+    menu_bottom_row = last_menu_row;
+    if (!select_from_menu()) return screen::finished;
+    set_text_colour(colour_white);
+    switch (menu_row - first_menu_row) {
+        case 0:
+            return screen::directory;
+        case 1:
+            return screen::copy_file;
+        case 2:
+            return screen::delete_file;
+        case 3:
+            return screen::rename_file;
+        default:
+            return screen::finished;
+    }
+}
+
+screen list_directory_screen() {
+    move_cursor(1, 25);
+    write_spaces(34);
+    write_at(1, 25, "Please enter the drive name : ");
+    if (!read_line(state.drive_name, drive_name_size)) return screen::finished;
+    build_command({"dir ", state.drive_name, " /p"});
+    clear_screen();
+    run_command(state.command_line);
+    // The listing stays until a key, whatever the command reported.
+    return read_key() == key_end_of_input ? screen::finished : screen::menu;
+}
+
+screen copy_file_screen() {
+    if (!ask_first_name("COPY A FILE", "Please enter the filename to copy : "))
+        return screen::finished;
+    if (!ask_second_name("Please enter 2nd filename         : ")) return screen::finished;
+    build_command({"copy ", state.first_filename, " ", state.second_filename, " > nul"});
+    return run_and_return();
+}
+
+screen delete_file_screen() {
+    if (!ask_first_name("DELETE A FILE", "Please enter the filename to delete : "))
+        return screen::finished;
+    build_command({"del ", state.first_filename});
+    return run_and_return();
+}
+
+screen rename_file_screen() {
+    if (!ask_first_name("RENAME A FILE", "Please enter the filename to rename : "))
+        return screen::finished;
+    if (!ask_second_name("Please enter 2nd filename           : ")) return screen::finished;
+    build_command({"ren ", state.first_filename, " ", state.second_filename, " > nul"});
+    return run_and_return();
+}
+
+void run_disk_menu() {
+    screen current = screen::menu;
+    while (current != screen::finished) {
+        switch (current) {
+            case screen::menu:
+                current = show_disk_menu();
+                break;
+            case screen::directory:
+                current = list_directory_screen();
+                break;
+            case screen::copy_file:
+                current = copy_file_screen();
+                break;
+            case screen::delete_file:
+                current = delete_file_screen();
+                break;
+            case screen::rename_file:
+                current = rename_file_screen();
+                break;
+            case screen::finished:
+                break;
+        }
+    }
+}
+
+void run_diskmgr() {
+    std::memset(&state, 0, sizeof state);
+    run_disk_menu();
+}
+
+}  // namespace mq::diskmgr
