@@ -1,13 +1,9 @@
-// Writing program files: the whole save is built in one buffer, appended,
-// checked and synchronised, and taken back again when any step fails.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// Writing program files: the whole save is built in one buffer and appended
+// in one piece, or not at all.
 #include <cstring>
 
 #include "editor/program_file.h"
+#include "toolkit/append_file.h"
 
 namespace mq::quil {
 namespace {
@@ -30,51 +26,13 @@ std::size_t build_save_text(const char (*slots)[line_slot_size], std::int32_t ne
     return size;
 }
 
-// Writes all of size bytes, going on after a short write or a signal.
-bool write_whole(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Opens path for appending, creating it when missing; created tells which.
-// O_NONBLOCK: a FIFO without a reader fails at once instead of hanging.
-int open_for_appending(const char* path, bool& created) {
-    constexpr int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
-    created = true;
-    const int fd = ::open(path, flags | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-    created = false;
-    return ::open(path, flags);
-}
-
 }  // namespace
 
 bool append_program(const char* path, const char (*slots)[line_slot_size], std::int32_t next_line) {
     if (next_line - 1 > max_saved_lines) return false;
     const std::size_t size = build_save_text(slots, next_line);
 
-    bool created = false;
-    const int fd = open_for_appending(path, created);
-    if (fd < 0) return false;
-    struct stat before {};
-    const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
-
-    // A device that cannot be synchronised (such as /dev/null) has nothing to wait for.
-    const bool saved = write_whole(fd, save_text, size) && (::fsync(fd) == 0 || errno == EINVAL);
-    if (!saved && regular) {
-        while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
-        }
-    }
-    // Once fsync has succeeded the lines are on the disk, whatever close says.
-    ::close(fd);
-    if (!saved && created) ::unlink(path);
-    return saved;
+    return append_whole(path, save_text, size);
 }
 
 }  // namespace mq::quil

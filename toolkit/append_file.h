@@ -1,0 +1,15 @@
+// Appending to a text file so that a failure changes nothing: the bytes go
+// in one piece, are checked and reach the disk, or the file is put back.
+#pragma once
+
+#include <cstddef>
+
+namespace mq {
+
+// Appends size bytes to the file at path, creating it when missing, and
+// waits until they are on the disk. Returns false when that fails; the file
+// is then as it was: cut back to its old length, or removed when this call
+// created it. A FIFO without a reader fails at once instead of hanging.
+bool append_whole(const char* path, const char* bytes, std::size_t size);
+
+}  // namespace mq
