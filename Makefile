@@ -21,9 +21,9 @@ build-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DMQ_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# Starts the suite on the example knowledge bases.
+# Starts the suite's main menu on the example knowledge bases.
 run: build
-	cd examples && ../$(BUILD)/bin/$(if $(wildcard $(BUILD)/bin/mq),mq,editor)
+	cd examples && ../$(BUILD)/bin/mq
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
