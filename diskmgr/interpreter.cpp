@@ -220,7 +220,10 @@ bool build_target_name(const char* pattern, const char* source, char* target, in
         if (!build_part(pattern, pattern_dot, source, source_name_end, target, length, capacity))
             return false;
         const int name_length = length;
-        if (length + 1 >= capacity) return false;
+        // The dot stays only when an extension follows it, and the
+        // extension's characters make room for it: a name that fills the
+        // buffer without one still fits.
+        if (length >= capacity) return false;
         target[length++] = '.';
         if (!build_part(pattern_dot + 1, pattern_end, source_extension, source_end, target, length,
                         capacity))

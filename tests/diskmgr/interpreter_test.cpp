@@ -208,6 +208,13 @@ TEST(BuildTargetName, TakesTheSourceCharactersPartByPart) {
     char small[6];
     EXPECT_TRUE(build_target_name("*.bak", "a", small, sizeof small));
     EXPECT_FALSE(build_target_name("*.bak", "ab", small, sizeof small));
+    // A name without an extension may fill the buffer: no room is kept for the dot it drops.
+    char exact[4];
+    EXPECT_TRUE(build_target_name("*.", "abc.txt", exact, sizeof exact));
+    EXPECT_STREQ(exact, "abc");
+    EXPECT_TRUE(build_target_name("*.*", "abc", exact, sizeof exact));
+    EXPECT_STREQ(exact, "abc");
+    EXPECT_FALSE(build_target_name("*.*", "abcd", exact, sizeof exact));
 }
 
 }  // namespace
