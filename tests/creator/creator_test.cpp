@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fresh_directory.h"
 #include "toolkit/screen.h"
 #include "toolkit/script.h"
 
@@ -27,46 +28,7 @@ const std::string dots(36, '.');
 const std::string failure_message = "Cannot write the setup file.  Press any key";
 
 // Each test runs in a fresh directory of its own.
-class Creator : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/creator_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
-
-    static std::string contents(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    static void write_file(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    // The files left in the directory, sorted, one a line.
-    std::string listing() const {
-        std::string names;
-        std::vector<std::string> sorted;
-        for (const auto& entry : fs::directory_iterator(directory_)) {
-            sorted.push_back(entry.path().filename().string());
-        }
-        std::sort(sorted.begin(), sorted.end());
-        for (const auto& name : sorted)
-            names += name + "\n";
-        return names;
-    }
-
-  private:
-    fs::path directory_;
-    fs::path previous_;
-};
+class Creator : public mq::test_support::fresh_directory {};
 
 // The pointer on the row, drawn over the box's left edge; the other row
 // shows the plain edge.

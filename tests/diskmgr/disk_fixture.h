@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "diskmgr/interpreter.h"
+#include "tests/support/fresh_directory.h"
 #include "toolkit/console.h"
 #include "toolkit/script.h"
 
@@ -22,30 +23,8 @@ namespace mq::diskmgr {
 
 namespace fs = std::filesystem;
 
-class InTempDirectory : public ::testing::Test {
+class InTempDirectory : public mq::test_support::fresh_directory {
   public:
-    void SetUp() override {
-        char pattern[] = "/tmp/diskmgr-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
-
-    static void write_file(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-    }
-    static std::string contents(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-
     // Every entry under the working directory, sorted, one a line:
     // "name=contents" for a file, "name/" for a directory and
     // "name->target" for a link.
@@ -67,9 +46,6 @@ class InTempDirectory : public ::testing::Test {
             text += line + "\n";
         return text;
     }
-
-    fs::path directory_;
-    fs::path previous_;
 };
 
 // The rows of a grid that hold something, joined by line feeds.

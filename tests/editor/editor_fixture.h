@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "tests/support/fresh_directory.h"
 #include "toolkit/script.h"
 
 namespace mq::editor {
@@ -20,45 +21,7 @@ namespace mq::editor {
 namespace fs = std::filesystem;
 
 // Each test runs in a directory of its own, so that SAVE writes there.
-class EditorTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/editor_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
-
-    static std::string contents(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    static void write_file(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    // The names in the working directory, sorted, one a line.
-    std::string listing() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(directory_))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        std::string all;
-        for (const auto& name : names)
-            all += name + "\n";
-        return all;
-    }
-
-  private:
-    fs::path directory_;
-    fs::path previous_;
-};
+class EditorTest : public mq::test_support::fresh_directory {};
 
 inline void type_lines(script_console& con, const std::vector<std::string>& lines) {
     for (const auto& text : lines)

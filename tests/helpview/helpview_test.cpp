@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fresh_directory.h"
 #include "toolkit/screen.h"
 #include "toolkit/script.h"
 
@@ -118,26 +119,9 @@ TEST(LoadHelpLines, StopsWhenTheTableIsFull) {
 
 // ---- The viewer, on a help file in a fresh directory ----------------------
 
-class Helpview : public ::testing::Test {
+class Helpview : public mq::test_support::fresh_directory {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/helpview_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
-    static void write_help(const std::string& bytes) {
-        std::ofstream("mq.hlp", std::ios::binary) << bytes;
-    }
-
-  private:
-    fs::path directory_;
-    fs::path previous_;
+    static void write_help(const std::string& bytes) { write_file("mq.hlp", bytes); }
 };
 
 // "line 1" to "line count", each ending in CR LF.

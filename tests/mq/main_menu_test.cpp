@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fresh_directory.h"
 #include "toolkit/screen.h"
 #include "toolkit/script.h"
 
@@ -40,22 +41,8 @@ class fake_launcher : public launcher {
 };
 
 // Each test runs in a fresh directory of its own.
-class MainMenu : public ::testing::Test {
+class MainMenu : public mq::test_support::fresh_directory {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/main_menu_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
-
-    fs::path directory_;
-    fs::path previous_;
     fake_launcher starter;
 };
 

@@ -10,38 +10,13 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include "tests/support/fresh_directory.h"
 
 namespace mq::runner {
 
 namespace fs = std::filesystem;
 
-class InTempDirectory : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/runner-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
-
-    static void write_file(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-    }
-    static std::string contents(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-
-    fs::path directory_;
-    fs::path previous_;
-};
+class InTempDirectory : public mq::test_support::fresh_directory {};
 
 // Program lines as SAVE stores them, each followed by CR LF.
 inline std::string saved(std::initializer_list<std::string> lines) {
