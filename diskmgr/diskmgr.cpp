@@ -1,6 +1,7 @@
 #include "diskmgr/diskmgr.h"
 
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <iterator>
 
@@ -143,6 +144,10 @@ void run_disk_menu() {
 
 void run_diskmgr() {
     std::memset(&state, 0, sizeof state);
+    // Listings show local times. The C library reads the time zone the first
+    // time it is needed, and allocates as it does: read it now, at start-up,
+    // so that no listing allocates.
+    tzset();
     run_disk_menu();
 }
 
