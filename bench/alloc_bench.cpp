@@ -1,6 +1,7 @@
 // Heap allocations after start-up, from the first wait for a key on, while
-// a program is driven by 10 keys and by 1,000 keys: the editor, and the two
-// boxed menus (the disk manager with its commands, and the main menu). Each
+// a program is driven by 10 keys and by 1,000 keys: every program of the
+// suite, the two boxed menus (the disk manager with its commands, and the
+// main menu) among them. Each
 // run is made in a fresh child process, so that nothing the C library set up
 // in one run is found ready in the other. The two counts of a program must
 // be equal: nothing is allocated as the keys go on.
@@ -15,9 +16,12 @@
 #include <fstream>
 #include <string>
 
+#include "creator/creator.h"
 #include "diskmgr/diskmgr.h"
 #include "editor/editor.h"
+#include "helpview/helpview.h"
 #include "mq/main_menu.h"
+#include "runner/runner.h"
 #include "toolkit/script.h"
 
 extern "C" void* __libc_malloc(std::size_t);
@@ -47,9 +51,11 @@ namespace {
 const std::string down = "\x1b[B";
 const std::string up = "\x1b[A";
 
-// A script of exactly count keys: the cycle repeated while it fits before
-// the ending, then filler, then the ending. An arrow is one key.
+// A script of exactly count keys: the start, the cycle repeated while it
+// fits before the ending, then filler, then the ending. An arrow is one key.
 struct key_plan {
+    std::string start;
+    int start_keys;
     std::string cycle;
     int cycle_keys;
     std::string filler;  // two keys that change nothing
@@ -58,8 +64,8 @@ struct key_plan {
 };
 
 std::string keys_for(const key_plan& plan, int count) {
-    std::string keys;
-    int used = plan.ending_keys;
+    std::string keys = plan.start;
+    int used = plan.start_keys + plan.ending_keys;
     while (used + plan.cycle_keys <= count) {
         keys += plan.cycle;
         used += plan.cycle_keys;
@@ -72,22 +78,44 @@ std::string keys_for(const key_plan& plan, int count) {
 }
 
 // The editor: an unknown command and its key, the three help pages, then
-// programming mode and the help pages from there; typing and rubbing out;
-// a Backspace on the empty line, then FINISH.
-const key_plan editor_plan = {"x\r help\r   prog\rhelp\r   ", 24, "a\x7f",
+// programming mode and the help pages from there; a program of two lines
+// entered and saved; typing and rubbing out; a Backspace on the empty line,
+// then FINISH.
+const key_plan editor_plan = {"",
+                              0,
+                              "x\r help\r   prog\rhelp\r   prog\rstart\rCLS\rEND\rsave\rx\r",
+                              24 + 26,
+                              "a\x7f",
                               "\x7f"
                               "finish\r",
                               8};
 
+// The runner on a program of questions, each with an IF: the name, then
+// one answer after another.
+const key_plan runner_plan = {"P\r", 2, "y\r", 2, "n\r", "", 0};
+
+// The creator: a form answered No, again and again; then one answered Yes.
+const key_plan creator_plan = {"", 0, "n\rt\r" + down + "\r", 6, "a\x7f", "\x7fn\rt\r\r", 6};
+
+// The help viewer: four topics, each with its key; the last entry.
+const key_plan help_plan = {
+    "",        0, "\r " + down + "\r " + down + down + "\r " + down + down + down + "\r ", 14, "xy",
+    up + "\r", 2};
+
 // The disk manager in a folder of its own: a listing and its key, a copy, a
 // rename and a delete; the pointer taken away and put back; the last entry.
-const key_plan disk_plan = {"\r\r " + down + "\ra.txt\rb.txt\r" + down + down + down +
+const key_plan disk_plan = {"",
+                            0,
+                            "\r\r " + down + "\ra.txt\rb.txt\r" + down + down + down +
                                 "\rb.txt\rc.txt\r" + down + down + "\rc.txt\r",
-                            3 + 14 + 16 + 9, "xy", up + "\r", 2};
+                            3 + 14 + 16 + 9,
+                            "xy",
+                            up + "\r",
+                            2};
 
 // The main menu: each program started (by a launcher that starts nothing)
 // and the menu back; the last entry.
-const key_plan menu_plan = {"\r" + down + "\r" + down + down + "\r", 6, "xy", up + "\r", 2};
+const key_plan menu_plan = {"", 0, "\r" + down + "\r" + down + down + "\r", 6, "xy", up + "\r", 2};
 
 // Counts from the program's first wait for input: what comes before is start-up.
 class counting_console final : public mq::script_console {
@@ -100,15 +128,22 @@ class idle_launcher final : public mq::main_menu::launcher {
     bool run(mq::main_menu::program, mq::main_menu::place) override { return true; }
 };
 
-void run_editor() {
-    mq::editor::run_editor();
-}
-void run_disk_manager() {
-    mq::diskmgr::run_diskmgr();
-}
 void run_main_menu() {
     idle_launcher starter;
     mq::main_menu::run_main_menu(starter);
+}
+
+// The files the programs find in their folder: a file to copy, a program
+// of 600 questions and a help file.
+void write_files() {
+    std::ofstream("a.txt") << "A";
+    std::ofstream program("P.MQP", std::ios::binary);
+    for (int i = 0; i < 600; ++i)
+        program << "ASK\r\nQuestion?\r\nIF\r\nY\r\nNo\r\nYes\r\n";
+    program << "CONCLUSIONS\r\n";
+    std::ofstream help("mq.hlp", std::ios::binary);
+    for (int i = 1; i <= 100; ++i)
+        help << "Help line " << i << "\r\n";
 }
 
 // The allocations of one run, counted in a child process; -1 when it failed.
@@ -120,7 +155,7 @@ long allocations_for(void (*program)(), const key_plan& plan, int key_count) {
         close(report[0]);
         char pattern[] = "/tmp/alloc-bench-XXXXXX";
         if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) _exit(1);
-        std::ofstream("a.txt") << "A";
+        write_files();
         long counted = -1;
         {
             counting_console con;
@@ -152,8 +187,11 @@ int main() {
         void (*run)();
         const key_plan& plan;
     } programs[] = {
-        {"editor", run_editor, editor_plan},
-        {"diskmgr", run_disk_manager, disk_plan},
+        {"editor", mq::editor::run_editor, editor_plan},
+        {"runner", mq::runner::run_runner, runner_plan},
+        {"creator", mq::creator::run_creator, creator_plan},
+        {"helpview", mq::helpview::run_helpview, help_plan},
+        {"diskmgr", mq::diskmgr::run_diskmgr, disk_plan},
         {"mq", run_main_menu, menu_plan},
     };
     bool ok = true;
