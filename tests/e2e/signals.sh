@@ -84,13 +84,10 @@ system("stty -a > $folder/stty.after");
 sleep(600);
 PERL
 
-# Starts the program in a fresh 80x25 window under the host, with the
-# environment assignments given after its name. No core file is left by
-# SIGQUIT.
-# Every session gets a server of its own: a new server on the socket of one
-# that is just ending could meet the old one.
-# A program still running is ended with its process group before its window
-# closes: a hang-up there would be a case of its own (see below).
+# Every session gets a tmux server of its own: a new server on the socket of
+# one that is just ending could meet the old one. A program still running is
+# ended with its process group before its window closes, since a hang-up is a
+# case of its own (check_terminal_closed).
 session_count=0
 end_server() {
     local pid i
@@ -105,6 +102,10 @@ end_server() {
     e2e_tmux kill-server >/dev/null 2>&1 || true
     rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
 }
+
+# Starts the program in a fresh 80x25 window under the host, with the
+# environment assignments given after its name. No core file is left by
+# SIGQUIT.
 fresh_session() {
     end_server
     session_count=$((session_count + 1))
@@ -139,7 +140,7 @@ expect_gone() {
         process_gone "$pid" && return 0
         sleep 0.05
     done
-    e2e_fail "$what: process $pid is still there: $(ps -o pid,stat,wchan:30,cmd -p "$pid" | tail -n +2) $(grep -E 'Sig' /proc/$pid/status | tr '\n' ' ')"
+    e2e_fail "$what: process $pid is still there: $(ps -o stat=,wchan=,cmd= -p "$pid")"
 }
 
 check_exit_signals() {
@@ -171,6 +172,8 @@ check_stop_and_continue() {
     pane_modes > "$E2E_TMP/stty.stopped"
     diff -q "$E2E_TMP/stty.before" "$E2E_TMP/stty.stopped" >/dev/null 2>&1 ||
         e2e_fail "$program: terminal not restored while stopped"
+    # Typed while stopped, this echoes on the cooked terminal: the repaint
+    # must cover it.
     e2e_tmux send-keys -t "$E2E_SESSION" -l "stopped"
     sleep 0.1
     kill -CONT "$pid"
