@@ -157,8 +157,18 @@ check_exit_signals() {
     done
 }
 
+# Waits until the whole screen is the one given, else fails with message.
+expect_screen() {
+    local want=$1 message=$2 i
+    for i in $(seq 1 40); do
+        [ "$(e2e_screen)" = "$want" ] && return 0
+        sleep 0.05
+    done
+    e2e_fail "$message"
+}
+
 check_stop_and_continue() {
-    local program=$1 before after pid i
+    local program=$1 before pid i
     fresh_session "$program"
     "${program}_key" || return
     before=$(e2e_screen)
@@ -177,17 +187,12 @@ check_stop_and_continue() {
     e2e_tmux send-keys -t "$E2E_SESSION" -l "stopped"
     sleep 0.1
     kill -CONT "$pid"
-    for i in $(seq 1 40); do
-        after=$(e2e_screen)
-        [ "$after" = "$before" ] && break
-        sleep 0.05
-    done
-    [ "$after" = "$before" ] || e2e_fail "$program: screen after SIGCONT differs from before SIGTSTP"
+    expect_screen "$before" "$program: screen after SIGCONT differs from before SIGTSTP"
     "${program}_probe" || e2e_fail "$program: keys after SIGCONT"
 }
 
 check_resize() {
-    local program=$1 before after i
+    local program=$1 before
     fresh_session "$program"
     "${program}_key" || return
     before=$(e2e_screen)
@@ -195,12 +200,7 @@ check_resize() {
     sleep 0.3
     e2e_screen | head -1 | grep -q "^Morvalinqua v1.12" || e2e_fail "$program: no title in a small window"
     e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
-    for i in $(seq 1 40); do
-        after=$(e2e_screen)
-        [ "$after" = "$before" ] && break
-        sleep 0.05
-    done
-    [ "$after" = "$before" ] || e2e_fail "$program: screen not repainted whole after a resize"
+    expect_screen "$before" "$program: screen not repainted whole after a resize"
     "${program}_probe" || e2e_fail "$program: keys after a resize"
 }
 
