@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+
+#include "toolkit/text_input.h"
 
 namespace mq::quil {
 
@@ -29,36 +30,6 @@ bool append_program(const char* path, const char (*slots)[line_slot_size], std::
 
 // ---- Reading (the runner's loader) ----------------------------------------
 
-// The bytes of a program file, from an open file descriptor or from a block
-// of memory (tests and fuzzers). A file is read in blocks into the source's
-// own buffer; a failed read ends the data and is remembered.
-class byte_source {
-public:
-    static constexpr int end_of_data = -1;
-
-    // Reads the descriptor from its current position; does not close it.
-    explicit byte_source(int descriptor);
-    // Reads size bytes at data, which must stay alive while the source is read.
-    byte_source(const char* data, std::size_t size);
-    byte_source(const byte_source&) = delete;
-    byte_source& operator=(const byte_source&) = delete;
-
-    // The next byte (0 to 255), or end_of_data once no data is left or a read failed.
-    int next_byte() { return position_ < size_ ? bytes_[position_++] : refill(); }
-    // True once a read failed; the data then ends where the failure was.
-    bool failed() const { return failed_; }
-
-private:
-    int refill();
-
-    int descriptor_ = -1;
-    const unsigned char* bytes_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t position_ = 0;
-    bool failed_ = false;
-    unsigned char block_[4096] = {};
-};
-
 // What loading a program gives.
 enum class load_outcome : std::uint8_t {
     loaded,       // every line of the data is in the table
@@ -74,7 +45,7 @@ enum class load_outcome : std::uint8_t {
 // read, the one that meets the end of the data included: N lines that all end
 // in a newline give N + 2, a last line without one N + 1, no data at all 2.
 // Data that would need slot slot_count or beyond is too long: it stops there.
-load_outcome load_program_lines(byte_source& source, char (*slots)[line_slot_size],
+load_outcome load_program_lines(mq::byte_source& source, char (*slots)[line_slot_size],
                                 std::int32_t slot_count, std::int32_t& next_line);
 
 }  // namespace mq::quil

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 
@@ -14,9 +13,6 @@ namespace mq::helpview {
 helpview_state state;
 
 namespace {
-
-constexpr unsigned char ctrl_z = 26;
-constexpr int slot_characters = help_line_size - 1;
 
 // The menu's rows, from row 6; the last one ends the viewer.
 constexpr const char* menu_texts[] = {
@@ -34,48 +30,15 @@ struct slot_range {
 constexpr slot_range topics[] = {{1, 19}, {20, 39}, {40, 59}, {60, 79}, {80, 99}};
 static_assert(std::size(topics) == std::size(menu_texts) - 1);
 
-class file_source final : public byte_source {
-  public:
-    explicit file_source(int fd) : fd_(fd) {}
-    int read(unsigned char* buffer, int size) override {
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, static_cast<std::size_t>(size));
-            if (got >= 0) return static_cast<int>(got);
-            if (errno != EINTR) return -1;
-        }
-    }
-
-  private:
-    int fd_;
-};
-
 }  // namespace
 
-int load_help_lines(byte_source& source) {
+int load_help_lines(mq::byte_source& source) {
     std::memset(state.help_lines, 0, sizeof state.help_lines);
-    unsigned char buffer[512];
-    int length = 0;
-    int position = 0;
+    text_reader reader(source);
     int slot = 1;
-    int used = 0;  // characters already in the slot being filled
-    while (slot < help_slots) {
-        if (position == length) {
-            length = source.read(buffer, static_cast<int>(sizeof buffer));
-            position = 0;
-            if (length <= 0) break;
-        }
-        const unsigned char c = buffer[position++];
-        if (c == '\r') continue;
-        if (c == ctrl_z) break;
-        state.help_lines[slot][used++] = static_cast<char>(c);
-        if (c == '\n' || used == slot_characters) {
-            ++slot;
-            used = 0;
-        }
+    while (slot < help_slots && reader.read_slot(state.help_lines[slot], help_line_size) > 0) {
+        ++slot;
     }
-    // A last line without a line feed is stored like any other; the
-    // terminator is already there, since the table was cleared.
-    if (used > 0) ++slot;
     return slot - 1;
 }
 
@@ -88,7 +51,7 @@ screen load_help_file() {
         read_key();
         return screen::finished;
     }
-    file_source source(fd);
+    descriptor_source source(fd);
     load_help_lines(source);
     ::close(fd);
     return screen::topic_menu;

@@ -4,22 +4,13 @@
 
 #include <cstdint>
 
+#include "toolkit/text_input.h"
+
 namespace mq::helpview {
 
 inline constexpr char help_file_name[] = "mq.hlp";
 inline constexpr int help_line_size = 80;  // 79 characters and a terminator
 inline constexpr int help_slots = 200;     // slot 0 unused: lines 1 to 199
-
-// Where the help text comes from: the help file, or memory in tests and fuzzers.
-class byte_source {
-  public:
-    // Places up to size bytes in buffer and returns how many; 0 at the end,
-    // a negative number on a read error.
-    virtual int read(unsigned char* buffer, int size) = 0;
-
-  protected:
-    ~byte_source() = default;
-};
 
 // The viewer's screens. Each pass returns the screen that comes next.
 enum class screen : std::uint8_t {
@@ -44,7 +35,7 @@ extern helpview_state state;
 // characters up to and including a line feed but at most 79. Stops when the
 // table is full, at the end of the text or on a read error. Returns the
 // number of slots filled.
-int load_help_lines(byte_source& source);
+int load_help_lines(mq::byte_source& source);
 
 // One pass of each screen.
 screen load_help_file();

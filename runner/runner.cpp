@@ -104,7 +104,7 @@ stage ask_for_program() {
 stage load_program() {
     const int descriptor = open(state.program_filename, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return stage::finished;
-    quil::byte_source source(descriptor);
+    descriptor_source source(descriptor);
     const quil::load_outcome outcome =
         quil::load_program_lines(source, state.program_lines, program_slots, state.next_line);
     close(descriptor);

@@ -19,7 +19,7 @@ using mq::helpview::help_slots;
 
 // Hands out the text in pieces whose sizes come from the input; a size of
 // 255 is a read error, which ends the data.
-class fuzz_source final : public mq::helpview::byte_source {
+class fuzz_source final : public mq::byte_source {
   public:
     fuzz_source(const std::uint8_t* sizes, std::size_t size_count, const std::uint8_t* text,
                 std::size_t text_size)

@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (fd < 0) std::abort();
         if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
         lseek(fd, 0, SEEK_SET);
-        mq::quil::byte_source source(fd);
+        mq::descriptor_source source(fd);
         outcome = mq::quil::load_program_lines(source, slots, slot_count, next_line);
-        if (source.failed()) std::abort();
+        if (outcome == mq::quil::load_outcome::read_failed) std::abort();
         close(fd);
     } else {
-        mq::quil::byte_source source(reinterpret_cast<const char*>(data), size);
+        mq::memory_source source(reinterpret_cast<const char*>(data), size);
         outcome = mq::quil::load_program_lines(source, slots, slot_count, next_line);
     }
 

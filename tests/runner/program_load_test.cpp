@@ -27,7 +27,7 @@ struct loaded_table {
 
 loaded_table load_from_memory(const std::string& bytes, std::int32_t slot_count = table_slots) {
     loaded_table table;
-    byte_source source(bytes.data(), bytes.size());
+    memory_source source(bytes.data(), bytes.size());
     table.outcome = load_program_lines(source, table.slots, slot_count, table.next_line);
     return table;
 }
@@ -36,7 +36,7 @@ loaded_table load_from_file(const fs::path& path, std::int32_t slot_count = tabl
     loaded_table table;
     const int descriptor = open(path.c_str(), O_RDONLY);
     EXPECT_GE(descriptor, 0) << path;
-    byte_source source(descriptor);
+    descriptor_source source(descriptor);
     table.outcome = load_program_lines(source, table.slots, slot_count, table.next_line);
     close(descriptor);
     return table;
@@ -121,7 +121,7 @@ TEST_F(ProgramLoad, RefusesDataThatNeedsASlotPastTheTable) {
         std::memset(&area, 0, sizeof area);
         std::memset(area.guard, '#', sizeof area.guard);
         std::int32_t next_line = 0;
-        byte_source source(c.bytes.data(), c.bytes.size());
+        memory_source source(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(load_program_lines(source, area.slots, 3, next_line), c.outcome);
         EXPECT_EQ(std::string(area.guard, sizeof area.guard), std::string(line_slot_size, '#'));
         if (c.outcome == load_outcome::loaded) {
@@ -147,7 +147,7 @@ TEST_F(ProgramLoad, ReadsLinesAcrossTheFileBlocks) {
     std::int32_t next_line = 0;
     const int descriptor = open(path.c_str(), O_RDONLY);
     ASSERT_GE(descriptor, 0);
-    byte_source source(descriptor);
+    descriptor_source source(descriptor);
     EXPECT_EQ(load_program_lines(source, slots, 5002, next_line), load_outcome::loaded);
     close(descriptor);
     EXPECT_EQ(next_line, 5002);
