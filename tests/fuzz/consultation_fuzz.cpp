@@ -1,6 +1,7 @@
 // A whole consultation: arbitrary bytes as the program file and arbitrary
 // keys and answers typed to the runner. The run ends, the cursor stays on the
 // grid, and the counters stay within their tables.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,18 +17,21 @@
 namespace {
 
 char directory[] = "/tmp/consultation-fuzz-XXXXXX";
+char program_path[sizeof directory + 8];
 
 // The runner opens the typed name in the current directory: a directory of
-// our own, made once and removed at the end.
-void enter_own_directory() {
-    static bool entered = false;
-    if (entered) return;
-    if (mkdtemp(directory) == nullptr || chdir(directory) != 0) std::abort();
+// our own, made once and removed at the end. The fuzzer's own folders may be
+// relative, so the run alone happens in it.
+void make_own_directory() {
+    static bool made = false;
+    if (made) return;
+    if (mkdtemp(directory) == nullptr) std::abort();
+    std::snprintf(program_path, sizeof program_path, "%s/F.MQP", directory);
     std::atexit([] {
-        unlink("F.MQP");
+        unlink(program_path);
         rmdir(directory);
     });
-    entered = true;
+    made = true;
 }
 
 }  // namespace
@@ -36,14 +40,14 @@ void enter_own_directory() {
 // program file; the rest is typed after the program's name.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
-    enter_own_directory();
+    make_own_directory();
     const bool line_mode = (data[0] & 1) != 0;
     std::size_t file_size = data[1] | (static_cast<std::size_t>(data[2]) << 8);
     data += 3;
     size -= 3;
     if (file_size > size) file_size = size;
 
-    std::FILE* file = std::fopen("F.MQP", "wb");
+    std::FILE* file = std::fopen(program_path, "wb");
     if (file == nullptr) std::abort();
     if (file_size > 0 && std::fwrite(data, 1, file_size, file) != file_size) std::abort();
     std::fclose(file);
@@ -52,7 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     con.record(false);
     con.line("F");
     con.type(std::string(reinterpret_cast<const char*>(data + file_size), size - file_size));
+    const int previous = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (previous < 0 || chdir(directory) != 0) std::abort();
     mq::runner::run_runner();
+    if (fchdir(previous) != 0) std::abort();
+    close(previous);
 
     const mq::screen_grid& grid = mq::console_grid();
     if (grid.cursor_column < 1 || grid.cursor_column > 80 || grid.cursor_row < 1 ||
