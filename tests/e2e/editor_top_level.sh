@@ -38,14 +38,4 @@ e2e_expect_row 2 "Current mode : TOP LEVEL COMMAND"
 e2e_expect_row 4 "CMND> finish"
 e2e_expect_row 25 "$"
 
-# SIGTERM while waiting for a line restores the terminal.
-e2e_cleanup_session() { e2e_tmux kill-session -t "$E2E_SESSION" 2>/dev/null || true; }
-e2e_cleanup_session
-rm -f "$E2E_TMP/stty.before" "$E2E_TMP/stty.after" "$E2E_TMP/pid"
-e2e_start "$MQ_BIN/editor"
-e2e_wait_for "CMND>"
-kill -TERM "$(e2e_pid)"
-e2e_wait_exit 5
-e2e_expect_terminal_restored
-
 e2e_finish

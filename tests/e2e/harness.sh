@@ -25,6 +25,7 @@ e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
 e2e_cleanup() {
     e2e_tmux kill-server >/dev/null 2>&1 || true
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
     rm -rf "$E2E_TMP"
 }
 trap e2e_cleanup EXIT
@@ -97,7 +98,9 @@ e2e_wait_exit() {
 }
 
 # Waits for the shell to record the modes after the program, then compares
-# them with the modes before it.
+# them with the modes before it. Only for a program that ended by itself: the
+# interactive shell puts the modes back after a job killed by a signal or
+# stopped, so signals are checked under a host of their own (signals.sh).
 e2e_expect_terminal_restored() {
     local i
     for i in $(seq 1 100); do

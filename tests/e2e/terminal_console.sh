@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What only a real terminal shows: the Escape timeout against a sequence,
-# typed UTF-8, clipping to a small window and the repaint when it grows, and
-# the terminal restored around SIGTSTP and after SIGHUP.
+# typed UTF-8, clipping to a small window and the repaint when it grows, the
+# repaint after SIGTSTP and fg, and the end on SIGHUP.
 . "$(dirname "$0")/harness.sh"
 
 e2e_start "$MQ_BIN/editor"
@@ -44,12 +44,11 @@ e2e_expect_row 2 "$(printf '═%.0s' $(seq 80))"
 e2e_expect_row 24 "$(printf '═%.0s' $(seq 80))"
 e2e_expect_row 5 "CMND>"
 
-# SIGTSTP gives the terminal back while stopped; SIGCONT repaints and keys work.
+# After SIGTSTP and fg the screen is repainted whole and keys work. (The
+# modes while stopped and after a signal are checked by signals.sh, under a
+# host that does not restore them itself as the shell here does.)
 kill -TSTP "$(e2e_pid)"
 sleep 0.3
-e2e_tmux send-keys -t "$E2E_SESSION" "stty -a > $E2E_TMP/stty.stopped" Enter
-sleep 0.3
-diff -q "$E2E_TMP/stty.before" "$E2E_TMP/stty.stopped" >/dev/null || e2e_fail "terminal not restored while stopped"
 e2e_tmux send-keys -t "$E2E_SESSION" "clear; fg" Enter
 sleep 0.5
 e2e_expect_row 1 "Morvalinqua v1.12"
@@ -58,8 +57,7 @@ e2e_type "prog"
 e2e_keys Enter
 e2e_wait_for "Type START to start programming"
 
-# SIGHUP while waiting for a line: the process ends and the modes are back.
+# SIGHUP while waiting for a line ends the process.
 kill -HUP "$(e2e_pid)"
 e2e_wait_exit 5
-e2e_expect_terminal_restored
 e2e_finish
