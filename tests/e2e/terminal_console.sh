@@ -32,7 +32,7 @@ e2e_type "café ╔"
 e2e_wait_for "CMND> café ╔"
 e2e_keys BSpace BSpace BSpace BSpace BSpace BSpace
 
-# A smaller window shows the part that fits; growing back repaints it whole.
+# A smaller window shows what fits of the screen; growing back repaints it whole.
 e2e_tmux resize-window -t "$E2E_SESSION" -x 40 -y 10
 sleep 0.3
 e2e_expect_row 1 "Morvalinqua v1.12"
