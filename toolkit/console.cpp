@@ -43,9 +43,12 @@ int next_key() {
             return key_end_of_input;
         }
         console.backend->present(console.grid);
+        // From a pipe or a file, one byte at a time: what this program does
+        // not read stays for the next one, as when a menu starts a program
+        // that reads the rest of the same input.
+        const int size = console.backend->line_mode() ? 1 : static_cast<int>(sizeof console.input);
         const int got =
-            console.backend->read_input(console.input, static_cast<int>(sizeof console.input),
-                                        console.decoder.wait_ms(now_ms()));
+            console.backend->read_input(console.input, size, console.decoder.wait_ms(now_ms()));
         if (got > 0) {
             console.input_length = got;
             console.input_position = 0;

@@ -25,4 +25,12 @@ for source in /dev/null pipe; do
     [ "$status" -ne 124 ] || e2e_fail "editor did not end on end of input ($source)"
     [ "$elapsed" -lt 1000 ] || e2e_fail "editor took ${elapsed} ms to end ($source)"
 done
+# Through the menu from one pipe: each program reads only what it uses, so
+# the runner started by mq gets the name and the answer, and mq the keys
+# after them. Each writes its final screen when it ends.
+cp "$MQ_SOURCE/examples/car.MQP" "$E2E_TMP/"
+(cd "$E2E_TMP" && printf '\e[B\e[B\ncar\nNO\n\n\e[A\n' | timeout 10 "$MQ_BIN/mq" > menu.txt)
+[ "$(wc -l < "$E2E_TMP/menu.txt")" -eq 50 ] || e2e_fail "expected two screens from mq, got $(wc -l < "$E2E_TMP/menu.txt") lines"
+[ "$(sed -n 6p "$E2E_TMP/menu.txt")" = "    Check the battery" ] || e2e_fail "runner's conclusions: $(sed -n 6p "$E2E_TMP/menu.txt")"
+sed -n 36p "$E2E_TMP/menu.txt" | grep -q "╠════>Exit" || e2e_fail "mq did not end on Exit"
 e2e_finish
