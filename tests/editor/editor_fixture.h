@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "tests/support/car_example.h"
 #include "tests/support/fresh_directory.h"
 #include "toolkit/script.h"
 
@@ -30,10 +31,7 @@ inline void type_lines(script_console& con, const std::vector<std::string>& line
 
 // The text lines of a file, each followed by CR LF.
 inline std::string file_lines(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const auto& text : lines)
-        bytes += text + "\r\n";
-    return bytes;
+    return test_support::program_file_bytes(lines);
 }
 
 // A row as script_console::row gives it: trailing spaces trimmed.
@@ -65,20 +63,7 @@ inline const screen_grid* wait_showing(const script_console& con, int row,
 }
 
 // A program with every statement kind, typed as these lines and saved as them.
-inline const std::vector<std::string> example_program = {
-    "CLS",
-    "PRINT",
-    "Welcome to the car fault adviser",
-    "ASK",
-    "Does the engine turn over?",
-    "IF",
-    "NO",
-    "The starter motor works",
-    "Check the battery",
-    "CONCLUSIONS",
-    "PAUSE",
-    "END",
-};
+inline const std::vector<std::string>& example_program = test_support::car_example_lines;
 
 // PROG, START, then the lines.
 inline void enter_program(script_console& con, const std::vector<std::string>& lines) {

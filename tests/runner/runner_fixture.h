@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include "tests/support/car_example.h"
 #include "tests/support/fresh_directory.h"
 
 namespace mq::runner {
@@ -26,25 +27,10 @@ inline std::string saved(std::initializer_list<std::string> lines) {
     return bytes;
 }
 
-// A program of twelve lines: a message, a question, one IF, the conclusions.
-inline const std::string example_lines[] = {"CLS",
-                                            "PRINT",
-                                            "Welcome to the car fault adviser",
-                                            "ASK",
-                                            "Does the engine turn over?",
-                                            "IF",
-                                            "NO",
-                                            "The starter motor works",
-                                            "Check the battery",
-                                            "CONCLUSIONS",
-                                            "PAUSE",
-                                            "END"};
+inline const std::vector<std::string>& example_lines = test_support::car_example_lines;
 
 inline std::string example_program() {
-    std::string bytes;
-    for (const std::string& line : example_lines)
-        bytes += line + "\r\n";
-    return bytes;
+    return test_support::program_file_bytes(example_lines);
 }
 
 }  // namespace mq::runner
