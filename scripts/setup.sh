@@ -13,6 +13,8 @@ command -v man >/dev/null || need+=(man-db)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 command -v dpkg-deb >/dev/null || need+=(dpkg)
+# clang's sanitizer and fuzzer runtimes, for the sanitizer build.
+compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || need+=(libclang-rt-dev)
 
 # The benchmarks compare our menu with whiptail's and dialog's.
 if [ "${1:-}" = "--bench" ]; then
