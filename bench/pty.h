@@ -38,38 +38,37 @@ struct pty_run {
         }
     }
 
-    // Reads until the output holds `marker` after `from`; returns what was read.
-    std::string read_until(const std::string& marker, int timeout_ms = 3000) {
+    // Waits up to timeout_ms for output and appends it to got; false when
+    // nothing came or the program has gone.
+    bool read_some(std::string& got, int timeout_ms) const {
+        struct pollfd p {
+            fd, POLLIN, 0
+        };
+        if (poll(&p, 1, timeout_ms) <= 0) return false;
+        char buffer[65536];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        got.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    // Reads until the output holds marker; returns what was read.
+    std::string read_until(const std::string& marker, int timeout_ms = 3000) const {
         std::string got;
-        for (;;) {
-            struct pollfd p {
-                fd, POLLIN, 0
-            };
-            if (poll(&p, 1, timeout_ms) <= 0) return got;
-            char buffer[65536];
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n <= 0) return got;
-            got.append(buffer, static_cast<std::size_t>(n));
-            if (got.find(marker) != std::string::npos) return got;
+        while (read_some(got, timeout_ms) && got.find(marker) == std::string::npos) {
         }
+        return got;
     }
 
     // Reads until nothing has come for quiet_ms; returns the bytes and, in
     // last_byte, when the last of them arrived.
-    std::string read_until_quiet(int quiet_ms, std::chrono::steady_clock::time_point& last_byte) {
+    std::string read_until_quiet(int quiet_ms,
+                                 std::chrono::steady_clock::time_point& last_byte) const {
         std::string got;
         last_byte = std::chrono::steady_clock::now();
-        for (;;) {
-            struct pollfd p {
-                fd, POLLIN, 0
-            };
-            if (poll(&p, 1, quiet_ms) <= 0) return got;
-            char buffer[65536];
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n <= 0) return got;
+        while (read_some(got, quiet_ms))
             last_byte = std::chrono::steady_clock::now();
-            got.append(buffer, static_cast<std::size_t>(n));
-        }
+        return got;
     }
 
     void send(const std::string& bytes) const {
