@@ -2,7 +2,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_FLAGS ?=
+CMAKE_FLAGS ?= -DMQ_WERROR=ON
 
 .PHONY: all setup build build-asan run test test-normal test-asan bench fuzz format clean
 

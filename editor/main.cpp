@@ -1,4 +1,6 @@
 #include "editor/editor.h"
 #include "toolkit/terminal.h"
 
-int main() { return mq::terminal_main(mq::editor::run_editor); }
+int main() {
+    return mq::terminal_main(mq::editor::run_editor);
+}

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "editor/editor.h"
-#include "editor/program_file.h"
+#include "quil/program_file.h"
 #include "toolkit/screen.h"
 
 namespace mq::editor {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit/terminal.h"
+#include "toolkit/backend.h"
 
 extern char** environ;
 
@@ -142,7 +142,7 @@ bool spawn_launcher::run(program which, place where) {
     sigemptyset(&ignore.sa_mask);
     struct sigaction saved_interrupt;
     struct sigaction saved_quit;
-    terminal_release();
+    console_hand_over();
     sigaction(SIGINT, &ignore, &saved_interrupt);
     sigaction(SIGQUIT, &ignore, &saved_quit);
     pid_t child = 0;
@@ -154,11 +154,11 @@ bool spawn_launcher::run(program which, place where) {
     }
     sigaction(SIGINT, &saved_interrupt, nullptr);
     sigaction(SIGQUIT, &saved_quit, nullptr);
-    terminal_reclaim();
+    console_take_back();
     return started;
 }
 
-int mq_main(int argc, char** argv) {
+int mq_main(int argc, char** argv, int (*run_on_terminal)(void (*)())) {
     const int which = argc == 2 ? program_named(argv[1]) : -1;
     if (argc > 2 || (argc == 2 && which < 0)) {
         std::fprintf(stderr, "usage: mq [creator | editor | runner | helpview | diskmgr]\n");
@@ -176,7 +176,7 @@ int mq_main(int argc, char** argv) {
     // Without the folders every start fails with the menu's message.
     static spawn_launcher starter(folders);
     menu_launcher = &starter;
-    return terminal_main([] { run_main_menu(*menu_launcher); });
+    return run_on_terminal([] { run_main_menu(*menu_launcher); });
 }
 
 }  // namespace mq::main_menu

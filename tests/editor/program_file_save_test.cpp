@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/program_file.h"
 #include "editor_fixture.h"
+#include "quil/program_file.h"
 
 namespace mq::quil {
 namespace {

@@ -30,7 +30,8 @@ void expect_page(const screen_grid& grid, const std::vector<placed>& texts) {
         if (row == 24) continue;
         std::string want;
         for (const auto& text : texts) {
-            if (text.row == row) want = std::string(text.column - 1, ' ') + text.text;
+            if (text.row == row)
+                want = std::string(static_cast<std::size_t>(text.column - 1), ' ') + text.text;
         }
         EXPECT_EQ(script_console::row(grid, row), want) << "row " << row;
     }

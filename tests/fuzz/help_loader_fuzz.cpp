@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int n = 0; n < help_slots; ++n) {
         char expected[help_line_size] = {};
         if (n >= 1 && n <= filled) {
-            std::memcpy(expected, pieces[n - 1].data(), pieces[n - 1].size());
+            std::memcpy(expected, pieces[static_cast<std::size_t>(n - 1)].data(),
+                        pieces[static_cast<std::size_t>(n - 1)].size());
         }
         if (std::memcmp(mq::helpview::state.help_lines[n], expected, help_line_size) != 0) {
             std::abort();

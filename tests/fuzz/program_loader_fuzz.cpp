@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/program_file.h"
+#include "quil/program_file.h"
 #include "tests/fuzz/text_slots.h"
 
 using mq::quil::line_slot_size;
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     --size;
 
     // One guard slot after the table, filled with a pattern that must survive.
-    std::vector<char> table((slot_count + 1) * line_slot_size, 0);
+    std::vector<char> table(static_cast<std::size_t>((slot_count + 1) * line_slot_size), 0);
     std::memset(table.data() + slot_count * line_slot_size, '#', line_slot_size);
     auto* slots = reinterpret_cast<char(*)[line_slot_size]>(table.data());
 

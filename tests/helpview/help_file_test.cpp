@@ -33,7 +33,7 @@ TEST(HelpFile, FitsTheTopicLayout) {
             EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "line " << n << " byte " << int(c);
         }
     }
-    for (const std::size_t hidden : {19, 39, 59, 79}) {
+    for (const std::size_t hidden : {19u, 39u, 59u, 79u}) {
         if (hidden < lines.size()) {
             EXPECT_EQ(lines[hidden], "") << "line " << hidden;
         }

@@ -75,7 +75,8 @@ TEST_F(MainMenu, DrawsTheSevenEntriesInABoxWithThePointerOnTheFirst) {
     };
     for (int row = 1; row <= 12; ++row) {
         if (row == 2) continue;
-        EXPECT_EQ(script_console::row(menu, row), expected[row - 1]) << "row " << row;
+        EXPECT_EQ(script_console::row(menu, row), expected[static_cast<std::size_t>(row - 1)])
+            << "row " << row;
     }
     EXPECT_EQ(script_console::row_bytes(menu, 2), std::string(80, '\xCD'));
     EXPECT_EQ(script_console::row_bytes(menu, 24), std::string(80, '\xCD'));

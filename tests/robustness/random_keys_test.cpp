@@ -271,9 +271,9 @@ std::vector<random_case> all_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, RandomKeys, ::testing::ValuesIn(all_cases()),
-                         [](const ::testing::TestParamInfo<random_case>& info) {
-                             return std::string(info.param.program->name) +
-                                    (info.param.line_mode ? "_lines" : "_keys");
+                         [](const ::testing::TestParamInfo<random_case>& test) {
+                             return std::string(test.param.program->name) +
+                                    (test.param.line_mode ? "_lines" : "_keys");
                          });
 
 }  // namespace

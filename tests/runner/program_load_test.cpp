@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/program_file.h"
+#include "quil/program_file.h"
 #include "tests/runner/runner_fixture.h"
 
 namespace mq::quil {

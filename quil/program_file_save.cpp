@@ -2,7 +2,7 @@
 // in one piece, or not at all.
 #include <cstring>
 
-#include "editor/program_file.h"
+#include "quil/program_file.h"
 #include "toolkit/append_file.h"
 
 namespace mq::quil {

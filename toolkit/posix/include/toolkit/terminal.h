@@ -10,10 +10,4 @@ namespace mq {
 // process's exit status.
 int terminal_main(void (*program)());
 
-// Gives the terminal back (cooked mode, cursor shown) while another program
-// uses it, and takes it again afterwards with a full repaint. For a menu
-// that starts other programs.
-void terminal_release();
-void terminal_reclaim();
-
 }  // namespace mq

@@ -141,6 +141,8 @@ class terminal_backend final : public console_backend {
     bool line_mode() const override { return !input_is_terminal_; }
     int read_input(unsigned char* buffer, int size, int timeout_ms) override;
     void present(screen_grid& grid) override;
+    void hand_over() override { release(); }
+    void take_back() override { reclaim(); }
 
   private:
     void handle_signals();
@@ -453,16 +455,6 @@ int terminal_main(void (*program)()) {
     program();
     terminal.finish();
     return 0;
-}
-
-void terminal_release() {
-    // The screen drawn last is on the terminal before another program takes it.
-    terminal.present(console_grid());
-    terminal.release();
-}
-
-void terminal_reclaim() {
-    terminal.reclaim();
 }
 
 }  // namespace mq

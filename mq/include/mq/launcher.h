@@ -48,7 +48,8 @@ class spawn_launcher final : public launcher {
 // The command line: no argument runs the menu; one of the five program
 // names starts that program in place of mq (in the help folder for the
 // help viewer when here is no help file); anything else writes a usage line
-// to standard error and returns 2.
-int mq_main(int argc, char** argv);
+// to standard error and returns 2. The menu runs through run_on_terminal,
+// which sets up the console on the real terminal.
+int mq_main(int argc, char** argv, int (*run_on_terminal)(void (*)()));
 
 }  // namespace mq::main_menu

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "editor/program_file.h"
+#include "quil/program_file.h"
 
 namespace mq::runner {
 

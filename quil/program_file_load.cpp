@@ -1,4 +1,4 @@
-#include "editor/program_file.h"
+#include "quil/program_file.h"
 
 namespace mq::quil {
 

@@ -25,6 +25,12 @@ class console_backend {
 
     // Called once each time the program asks for a key or a line.
     virtual void program_waits(const screen_grid&) {}
+
+    // Hands the input and the display to another process and takes them back
+    // afterwards with a full repaint. Nothing to do for a backend that owns
+    // no real device.
+    virtual void hand_over() {}
+    virtual void take_back() {}
 };
 
 // The grid every program draws on.
@@ -33,5 +39,10 @@ screen_grid& console_grid();
 // Connects the console to a backend and starts from a fresh grid and fresh
 // input state. Detach with nullptr.
 void console_attach(console_backend* backend);
+
+// Shows the screen drawn last, then gives the input and the display to
+// another program until console_take_back; for a menu that starts others.
+void console_hand_over();
+void console_take_back();
 
 }  // namespace mq

@@ -77,6 +77,16 @@ void console_attach(console_backend* backend) {
     console.ended = false;
 }
 
+void console_hand_over() {
+    if (console.backend == nullptr) return;
+    console.backend->present(console.grid);
+    console.backend->hand_over();
+}
+
+void console_take_back() {
+    if (console.backend != nullptr) console.backend->take_back();
+}
+
 void clear_screen() {
     grid_clear(console.grid);
 }
@@ -140,8 +150,8 @@ void write_formatted(const char* format, const text_arg* values) {
             int length = 0;
             long long number = values->number;
             const bool negative = number < 0;
-            unsigned long long magnitude =
-                negative ? 0ULL - static_cast<unsigned long long>(number) : number;
+            unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(number)
+                                                    : static_cast<unsigned long long>(number);
             do {
                 digits[length++] = static_cast<char>('0' + magnitude % 10);
                 magnitude /= 10;

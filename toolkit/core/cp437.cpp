@@ -25,12 +25,12 @@ constexpr std::array<char16_t, 256> make_table() {
         0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
         0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
     std::array<char16_t, 256> table{};
-    for (int i = 0; i < 32; ++i)
+    for (std::size_t i = 0; i < 32; ++i)
         table[i] = low[i];
-    for (int i = 32; i < 127; ++i)
+    for (std::size_t i = 32; i < 127; ++i)
         table[i] = static_cast<char16_t>(i);
     table[127] = 0x2302;
-    for (int i = 0; i < 128; ++i)
+    for (std::size_t i = 0; i < 128; ++i)
         table[128 + i] = high[i];
     return table;
 }
@@ -63,8 +63,8 @@ std::size_t cp437_to_utf8(unsigned char byte, char* out) {
 int unicode_to_cp437(char32_t code_point) {
     if (code_point >= 32 && code_point < 127) return static_cast<int>(code_point);
     if (code_point < 0x80) return -1;
-    for (int byte = 128; byte < 256; ++byte) {
-        if (glyphs[byte] == code_point) return byte;
+    for (std::size_t byte = 128; byte < 256; ++byte) {
+        if (glyphs[byte] == code_point) return static_cast<int>(byte);
     }
     return -1;
 }
