@@ -480,7 +480,7 @@ TEST_F(Listing, PausesAfterEveryTwentyThreeLines) {
     fs::remove("a.txt");
     fs::remove("b.txt");
     for (int i = 0; i < 40; ++i)
-        write_file("f" + std::to_string(100 + i), "");
+        write_file(std::string("f").append(std::to_string(100 + i)), "");
     // 2 header lines, 40 entries and 2 totals: one pause after 23 lines.
     script_console console;
     console.type("x");
@@ -563,7 +563,7 @@ TEST_F(Listing, NormalOutputGoesWhereItIsSent) {
 
 TEST_F(Commands, RefusesMoreFilesThanItCanHold) {
     for (int i = 0; i <= match_limit; ++i)
-        close(open(("f" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
+        close(open(std::string("f").append(std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
     const command_result result = run_line("copy f* sub > nul");
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.screen, "Too many files");
@@ -601,7 +601,7 @@ TEST_F(Commands, NamesAreOnlyEverNames) {
     for (const char* name : names) {
         SCOPED_TRACE(name);
         for (const bool quoted : {true, false}) {
-            const std::string typed = quoted ? "\"" + std::string(name) + "\"" : name;
+            const std::string typed = quoted ? std::string("\"").append(name).append("\"") : name;
             for (const char* verb : {"copy", "ren", "del"}) {
                 SCOPED_TRACE(std::string(verb) + (quoted ? " quoted" : " as typed"));
                 for (const auto& entry : fs::directory_iterator("."))

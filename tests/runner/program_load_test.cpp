@@ -141,7 +141,7 @@ TEST_F(ProgramLoad, ReadsLinesAcrossTheFileBlocks) {
     // 5,000 lines of 7 bytes cross many read blocks at every offset of a line.
     std::string bytes;
     for (int i = 0; i < 5000; ++i)
-        bytes += "L" + std::to_string(10000 + i) + "\n";
+        bytes.append("L").append(std::to_string(10000 + i)).append("\n");
     const fs::path path = write_file(bytes);
     static char slots[5002][line_slot_size];
     std::int32_t next_line = 0;
@@ -152,7 +152,8 @@ TEST_F(ProgramLoad, ReadsLinesAcrossTheFileBlocks) {
     close(descriptor);
     EXPECT_EQ(next_line, 5002);
     for (int i = 0; i < 5000; ++i) {
-        ASSERT_EQ(slots[i + 1], "L" + std::to_string(10000 + i) + "\n") << "line " << i + 1;
+        ASSERT_EQ(slots[i + 1], std::string("L").append(std::to_string(10000 + i)).append("\n"))
+            << "line " << i + 1;
     }
 }
 

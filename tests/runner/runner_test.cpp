@@ -192,7 +192,8 @@ TEST_F(Runner, RunsTheLongestProgramsToTheirConclusions) {
         std::string bytes = saved({"ASK", "Ready?"});
         const int ifs = (length - 3) / 4;
         for (int i = 1; i <= ifs; ++i) {
-            bytes += saved({"IF", "yes", "F" + std::to_string(i), "T" + std::to_string(i)});
+            bytes += saved({"IF", "yes", std::string("F").append(std::to_string(i)),
+                            std::string("T").append(std::to_string(i))});
         }
         for (int i = 2 + 4 * ifs; i < length - 1; ++i)
             bytes += saved({"-"});
@@ -202,8 +203,8 @@ TEST_F(Runner, RunsTheLongestProgramsToTheirConclusions) {
         con.line("big").line("YES");
         run_runner();
         // The list scrolled: the last conclusions end just above the prompt.
-        EXPECT_EQ(con.row(23), "T" + std::to_string(ifs - 1));
-        EXPECT_EQ(con.row(24), "T" + std::to_string(ifs));
+        EXPECT_EQ(con.row(23), std::string("T").append(std::to_string(ifs - 1)));
+        EXPECT_EQ(con.row(24), std::string("T").append(std::to_string(ifs)));
         EXPECT_EQ(con.row(25), press_a_key);
     }
 }
@@ -431,7 +432,7 @@ TEST_F(Runner, PrintsPastTheLastRowScrollOnceThenLandOnRowFour) {
 TEST_F(Runner, ALongListOfConclusionsScrolls) {
     std::string bytes;
     for (int i = 1; i <= 22; ++i)
-        bytes += saved({"IF", "", "F", "C" + std::to_string(10 + i)});
+        bytes += saved({"IF", "", "F", std::string("C").append(std::to_string(10 + i))});
     write_file("p.MQP", bytes + saved({"CONCLUSIONS"}));
     script_console con;
     con.line("p").type(" ");
