@@ -1,19 +1,33 @@
 # The two commands a newcomer needs: `make run` and `make test`.
-BUILD      ?= build
-ASAN_BUILD ?= build-asan
-JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_FLAGS ?= -DMQ_WERROR=ON
+BUILD         ?= build
+ASAN_BUILD    ?= build-asan
+RELEASE_BUILD ?= build-release
+JOBS          ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS   ?= -DMQ_WERROR=ON
+SANITIZER_ENV  = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all setup build build-asan run test test-normal test-asan bench fuzz format clean
+.PHONY: all setup configure build programs build-asan build-release run test test-normal \
+	test-asan test-release matrix bench fuzz format clean
 
 all: build
 
 setup:
 	@bash scripts/setup.sh
 
-build: setup
+configure: setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The six programs alone: no tests, no benchmarks.
+programs: configure
+	cmake --build $(BUILD) --target programs run_folder -j $(JOBS)
+
+# Starts the suite's main menu in $(BUILD)/run, a scratch folder holding
+# copies of the example knowledge bases and the help file.
+run: programs
+	cd $(BUILD)/run && ../bin/mq
 
 # The sanitizer build uses clang, so that g++ and clang both build every
 # time, and it carries the fuzz targets.
@@ -21,18 +35,28 @@ build-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DMQ_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# Starts the suite's main menu on the example knowledge bases.
-run: build
-	cd examples && ../$(BUILD)/bin/mq
+# An optimized g++ build, where the compiler's deepest analysis finds what
+# the others do not.
+build-release: setup
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
+		-DMQ_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: build-asan
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-test: test-normal test-asan
+test-release: build-release
+	cd $(RELEASE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test: test-normal test-asan test-release
+
+# Every build type with g++ and with clang, each built and tested in
+# build-matrix/ (long: ten builds).
+matrix: setup
+	bash scripts/matrix.sh build-matrix $(JOBS)
 
 # Runs every fuzz target for FUZZ_SECONDS (default 300) each.
 FUZZ_SECONDS ?= 300
@@ -49,4 +73,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) build-matrix

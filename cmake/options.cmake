@@ -8,6 +8,30 @@ target_compile_options(mq_options INTERFACE
     -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -Wmissing-declarations
     $<$<BOOL:${MQ_WERROR}>:-Werror>)
 
+# Position-independent executables, and the hardening a distribution builds
+# with: stack protector, read-only relocations bound at start-up, and the
+# checked string and memory functions wherever the build type optimizes (they
+# need optimization, and a "None" build brings the packager's own flags).
+# The sanitizer build has checks of its own and goes without.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+include(CheckPIESupported)
+check_pie_supported(LANGUAGES CXX)
+option(MQ_HARDEN "Build with the stack protector, full RELRO and _FORTIFY_SOURCE" ON)
+if(MQ_HARDEN AND NOT MQ_SANITIZE)
+    add_compile_options(-fstack-protector-strong
+        "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
+    add_link_options(LINKER:-z,relro,-z,now)
+endif()
+
+# No path of the build machine in what we build, debugging data included:
+# source and build folders are recorded relative to the source tree, so
+# that two builds of the same sources in different folders are the same.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+string(FIND "${CMAKE_BINARY_DIR}/" "${PROJECT_SOURCE_DIR}/" build_in_source)
+if(NOT build_in_source EQUAL 0)
+    add_compile_options(-ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+endif()
+
 # mq_library(name sources...): a static library of the project with its
 # warnings, its public headers in include/ beside the sources.
 function(mq_library name)

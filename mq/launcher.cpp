@@ -95,11 +95,14 @@ bool find_suite_folders(const char* mq_path, suite_folders& found) {
         std::memcpy(found.programs, own_folder, sizeof own_folder);
     }
 
+    // The help file in the data folder (installed, and in the build tree,
+    // which keeps the same layout), else beside mq. With neither, the help
+    // viewer starts beside mq and says that the file is missing.
     char help_file[path_capacity];
     if (!join(installed, own_folder, MQ_DATA_FROM_BIN)) return false;
     if (!join(help_file, installed, "mq.hlp")) return false;
     if (!is_file(help_file) || realpath(installed, found.help) == nullptr) {
-        return std::snprintf(found.help, path_capacity, "%s", MQ_HELP_SOURCE_DIR) < path_capacity;
+        std::memcpy(found.help, own_folder, sizeof own_folder);
     }
     return true;
 }

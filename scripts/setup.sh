@@ -13,6 +13,13 @@ command -v man >/dev/null || need+=(man-db)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 command -v dpkg-deb >/dev/null || need+=(dpkg)
+# The package: its dependencies found by dpkg-shlibdeps, its programs read
+# by readelf, and lintian's verdict on the whole.
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v readelf >/dev/null || need+=(binutils)
+command -v gzip >/dev/null || need+=(gzip)
+command -v lintian >/dev/null || need+=(lintian)
+command -v valgrind >/dev/null || need+=(valgrind)
 # clang's sanitizer and fuzzer runtimes, for the sanitizer build.
 compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || need+=(libclang-rt-dev)
 

@@ -13,8 +13,11 @@ libexec/morvalinqua/diskmgr
 libexec/morvalinqua/editor
 libexec/morvalinqua/helpview
 libexec/morvalinqua/runner
-share/man/man1/mq.1
-share/man/man5/mq-program.5
+share/doc/morvalinqua/changelog.Debian.gz
+share/doc/morvalinqua/copyright
+share/lintian/overrides/morvalinqua
+share/man/man1/mq.1.gz
+share/man/man5/mq-program.5.gz
 share/morvalinqua/animals.MQP
 share/morvalinqua/car.MQP
 share/morvalinqua/mq.hlp"
@@ -28,8 +31,12 @@ for example in car animals; do
     cmp -s "$MQ_SOURCE/examples/$example.MQP" "$prefix/share/morvalinqua/$example.MQP" ||
         e2e_fail "installed $example.MQP differs from examples/"
 done
-[ "$(MANPATH="$prefix/share/man" man -w mq-program)" = "$prefix/share/man/man5/mq-program.5" ] ||
+[ "$(MANPATH="$prefix/share/man" man -w mq-program)" = "$prefix/share/man/man5/mq-program.5.gz" ] ||
     e2e_fail "man does not find the installed mq-program(5)"
+for page in man1/mq.1 man5/mq-program.5; do
+    zcat "$prefix/share/man/$page.gz" | cmp -s - "$MQ_SOURCE/man/${page#*/}" ||
+        e2e_fail "the installed $page is not man/${page#*/}"
+done
 
 cpack -G DEB -B "$E2E_TMP/package" --config "$build/CPackConfig.cmake" > "$E2E_TMP/cpack.log" 2>&1 ||
     e2e_fail "cpack failed: $(tail -5 "$E2E_TMP/cpack.log")"

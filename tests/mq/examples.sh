@@ -109,5 +109,14 @@ check "$bin/runner" animals "$hen" \
     "It eats no meat" "It does not graze" "It is awake by day" "It lives in a herd or flock" \
     "It is a farm animal" "It is not a pet"
 
+# The README's batch example, as written, from the project root: the
+# built mq of this build in place of build/bin/mq.
+readme_command=$(grep -m1 "mq runner" "$source_dir/README.md" | sed 's/^ *//; s/ *#.*//')
+[ -n "$readme_command" ] || fail "README.md shows no batch example"
+command=$(echo "$readme_command" | sed -E "s|(\.\./)*build/bin/|$bin/|g")
+(cd "$source_dir" && bash -c "$command") > readme.txt 2>&1
+conclusions_screen "Check the battery" > expected.txt
+cmp -s readme.txt expected.txt || fail "README: $readme_command: $(diff readme.txt expected.txt)"
+
 [ $failed -eq 0 ] && echo ok
 exit $failed

@@ -198,12 +198,20 @@ TEST_F(Launcher, FindsTheInstalledLayoutOrElseTheBuildLayout) {
     EXPECT_EQ(fs::canonical(found.programs), prefix / "libexec" / "morvalinqua");
     EXPECT_EQ(fs::canonical(found.help), prefix / "share" / "morvalinqua");
 
-    // The build: the programs beside mq, the help file in the source tree.
-    const fs::path build = root_ / "build" / "bin";
-    fs::create_directories(build);
-    ASSERT_TRUE(find_suite_folders((build / "mq").c_str(), found));
-    EXPECT_EQ(fs::canonical(found.programs), build);
-    EXPECT_EQ(fs::canonical(found.help), fs::canonical(MQ_SOURCE "/helpview"));
+    // The build: the programs beside mq, the help file in B/share/morvalinqua.
+    const fs::path build = root_ / "build";
+    fs::create_directories(build / "bin");
+    fs::create_directories(build / "share" / "morvalinqua");
+    std::ofstream(build / "share" / "morvalinqua" / "mq.hlp") << "help\n";
+    ASSERT_TRUE(find_suite_folders((build / "bin" / "mq").c_str(), found));
+    EXPECT_EQ(fs::canonical(found.programs), build / "bin");
+    EXPECT_EQ(fs::canonical(found.help), build / "share" / "morvalinqua");
+
+    // No help file there: the one beside mq, or else mq's folder, where the
+    // help viewer says that the file is missing.
+    fs::remove(build / "share" / "morvalinqua" / "mq.hlp");
+    ASSERT_TRUE(find_suite_folders((build / "bin" / "mq").c_str(), found));
+    EXPECT_EQ(fs::canonical(found.help), build / "bin");
 
     EXPECT_FALSE(find_suite_folders("mq", found));
     const std::string too_long = "/" + std::string(path_capacity, 'a') + "/mq";

@@ -12,7 +12,8 @@ inline constexpr int path_capacity = 4096;
 
 // Where the suite's parts are. Installed, mq is in P/bin, the five programs
 // in P/libexec/morvalinqua and the help file in P/share/morvalinqua; in the
-// build the programs are beside mq and the help file is in the source tree.
+// build the programs are beside mq and the help file is in the build's
+// share/morvalinqua. A help file beside mq serves when there is none there.
 struct suite_folders {
     char programs[path_capacity];
     char help[path_capacity];
