@@ -4,7 +4,8 @@
 // main menu) among them. Each
 // run is made in a fresh child process, so that nothing the C library set up
 // in one run is found ready in the other. The two counts of a program must
-// be equal: nothing is allocated as the keys go on.
+// be equal: nothing is allocated as the keys go on. The counts do not depend
+// on the machine or its load, so this is also a test (heap_after_start_up).
 #include <malloc.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -194,15 +195,22 @@ int main() {
         {"diskmgr", mq::diskmgr::run_diskmgr, disk_plan},
         {"mq", run_main_menu, menu_plan},
     };
+    // The run of 10 keys is each program's floor: the run of 1,000 keys is
+    // set against it, and the figure is the difference. Zero means nothing
+    // is allocated as the keys go on.
+    std::printf("%-32s %10s %12s %10s\n", "heap allocations after start-up", "10 keys",
+                "1,000 keys", "extra");
     bool ok = true;
     for (const auto& program : programs) {
         const long few = allocations_for(program.run, program.plan, 10);
         const long many = allocations_for(program.run, program.plan, 1000);
-        std::printf("%-44s %10ld\n",
-                    (std::string(program.name) + " heap allocations, 10 keys").c_str(), few);
-        std::printf("%-44s %10ld\n",
-                    (std::string(program.name) + " heap allocations, 1,000 keys").c_str(), many);
-        if (few < 0 || few != many) ok = false;
+        if (few < 0 || many < 0) {
+            std::printf("%-32s %10s %12s %10s\n", program.name, "-", "-", "FAILED");
+            ok = false;
+            continue;
+        }
+        std::printf("%-32s %10ld %12ld %10ld\n", program.name, few, many, many - few);
+        if (few != many) ok = false;
     }
     std::printf("%s\n", ok ? "no allocation while running" : "ALLOCATES WHILE RUNNING");
     return ok ? 0 : 1;

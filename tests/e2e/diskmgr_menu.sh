@@ -55,11 +55,10 @@ e2e_keys Down Down Enter
 e2e_wait_for "DELETE A FILE"
 e2e_type "nothere"
 e2e_keys Enter
-e2e_wait_for "File not found"
-sleep 0.5
-e2e_expect_row 13 "File not found"
+e2e_expect_row_stays 13 "File not found"
 e2e_keys Space
 e2e_wait_for "$menu_prompt"
+e2e_expect_row 13 ""
 e2e_expect_row 5 "                  ╠════>$(pad 'Directory of disk')$edge"
 
 # The last entry, chosen with Escape, ends the program.

@@ -8,13 +8,18 @@
 #   e2e_wait_for TEXT [seconds]      wait until the screen shows TEXT
 #   e2e_screen                       the screen as plain text
 #   e2e_screen_colours               the screen with its escape sequences
-#   e2e_expect_row N TEXT            row N (1-based) is exactly TEXT, trailing spaces ignored
+#   e2e_expect_row N TEXT [seconds]  row N (1-based) becomes exactly TEXT, trailing spaces
+#                                    ignored, within the deadline (E2E_DEADLINE, 10 s)
+#   e2e_expect_row_stays N TEXT      row N becomes TEXT and still shows it a moment later
 #   e2e_alive                        true while the program runs
 #   e2e_wait_exit [seconds]          wait until the program has ended
 #   e2e_pid                          the program's process id
 #   e2e_stty                         `stty -a` of the window's terminal, from the shell left in it
 set -u
 
+# How long a screen check waits for its text: long enough for a loaded
+# machine running the sanitizer build, and only ever spent on a failure.
+E2E_DEADLINE=${E2E_DEADLINE:-10}
 E2E_SOCKET="mq-e2e-$$-${RANDOM}"
 E2E_SESSION="t"
 E2E_FAILED=0
@@ -68,7 +73,7 @@ e2e_screen() { e2e_tmux capture-pane -p -t "$E2E_SESSION"; }
 e2e_screen_colours() { e2e_tmux capture-pane -p -e -t "$E2E_SESSION"; }
 
 e2e_wait_for() {
-    local text=$1 seconds=${2:-5} i
+    local text=$1 seconds=${2:-$E2E_DEADLINE} i
     for i in $(seq 1 $((seconds * 20))); do
         if e2e_screen | grep -qF -- "$text"; then return 0; fi
         sleep 0.05
@@ -77,12 +82,29 @@ e2e_wait_for() {
     return 1
 }
 
+e2e_row() { e2e_screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
+
+# Polls the row until it shows the text: the program may still be drawing.
 e2e_expect_row() {
+    local row=$1 want=$2 seconds=${3:-$E2E_DEADLINE} got i
+    for i in $(seq 1 $((seconds * 20))); do
+        got=$(e2e_row "$row")
+        [ "$got" = "$want" ] && return 0
+        sleep 0.05
+    done
+    e2e_fail "row $row is '$got', expected '$want'"
+    return 1
+}
+
+# A message that must stay until a key: it appears, and half a second later,
+# with no key sent, it is still there. (A slow machine only makes the second
+# look come sooner in the program's time, never a false failure.)
+e2e_expect_row_stays() {
     local row=$1 want=$2 got
-    got=$(e2e_screen | sed -n "${row}p" | sed 's/[[:space:]]*$//')
-    if [ "$got" != "$want" ]; then
-        e2e_fail "row $row is '$got', expected '$want'"
-    fi
+    e2e_expect_row "$row" "$want" || return 1
+    sleep 0.5
+    got=$(e2e_row "$row")
+    [ "$got" = "$want" ] || e2e_fail "row $row changed to '$got' with no key; expected '$want' to stay"
 }
 
 e2e_alive() { kill -0 "$(e2e_pid)" 2>/dev/null; }

@@ -73,11 +73,9 @@ cp "$MQ_BIN/mq" "$E2E_TMP/alone/mq"
 e2e_start "$E2E_TMP/alone/mq"
 wait_for_menu
 e2e_keys Down Down Enter
-e2e_wait_for "Cannot start that program.  Press any key"
-e2e_expect_row 25 "Cannot start that program.  Press any key"
+e2e_expect_row_stays 25 "Cannot start that program.  Press any key"
 e2e_expect_row 7 "$(pointer_row "Run a program")"
 e2e_keys Space
-sleep 0.3
 e2e_expect_row 25 ""
 e2e_expect_row 5 "$(pointer_row "Create a program")"
 e2e_keys Up Enter

@@ -1,7 +1,8 @@
 // Every program fed 20,000 random keys and lines: random bytes, escape
 // sequences whole and cut short, Ctrl characters, UTF-8, long lines and the
 // words each program knows. Nothing may crash or hang, and at every wait the
-// cursor is on the 80x25 grid and every cell has a colour of the console's.
+// cursor is on the 80x25 grid and every cell is in a colour pair that the
+// suite's screens use.
 // The seed is fixed, so a failure comes back the same way every time.
 #include <gtest/gtest.h>
 
@@ -28,7 +29,16 @@ namespace fs = std::filesystem;
 
 constexpr int key_count = 20000;
 
-// Looks at the grid each time the program waits.
+// The colour pairs the suite's screens are drawn in: black, grey, yellow or
+// white text on black. Any other pair in a cell was never written by a screen
+// (a stray write into the grid, a cell left unset).
+bool suite_colours(unsigned char fg, unsigned char bg) {
+    return bg == colour_black &&
+           (fg == colour_black || fg == colour_grey || fg == colour_yellow || fg == colour_white);
+}
+
+// Looks at the grid each time the program waits; the first fault found is
+// kept, to be shown.
 class checking_console final : public script_console {
   public:
     using script_console::script_console;
@@ -36,18 +46,36 @@ class checking_console final : public script_console {
     void program_waits(const screen_grid& grid) override {
         ++waits;
         if (grid.cursor_column < 1 || grid.cursor_column > screen_columns || grid.cursor_row < 1 ||
-            grid.cursor_row > screen_rows || grid.fg > 15 || grid.bg > 15) {
-            ++faults;
+            grid.cursor_row > screen_rows) {
+            fault("cursor at column " + std::to_string(grid.cursor_column) + ", row " +
+                  std::to_string(grid.cursor_row));
         }
-        for (const auto& row : grid.cells) {
-            for (const cell& c : row) {
-                if (c.fg > 15 || c.bg > 15) ++faults;
+        if (!suite_colours(grid.fg, grid.bg))
+            fault(colours("the current colour pair", grid.fg, grid.bg));
+        for (int r = 0; r < screen_rows; ++r) {
+            for (int c = 0; c < screen_columns; ++c) {
+                const cell& at = grid.cells[r][c];
+                if (!suite_colours(at.fg, at.bg)) {
+                    fault(
+                        colours("row " + std::to_string(r + 1) + " column " + std::to_string(c + 1),
+                                at.fg, at.bg));
+                }
             }
         }
     }
 
     long waits = 0;
     long faults = 0;
+    std::string first_fault;
+
+  private:
+    static std::string colours(const std::string& where, unsigned char fg, unsigned char bg) {
+        return where + ": colour " + std::to_string(fg) + " on " + std::to_string(bg);
+    }
+
+    void fault(const std::string& what) {
+        if (faults++ == 0) first_fault = what + " at wait " + std::to_string(waits);
+    }
 };
 
 const std::vector<std::string> sequences = {"\x1b[A",     "\x1b[B",
@@ -252,7 +280,7 @@ TEST_P(RandomKeys, NeitherCrashNorHangAndTheCursorStaysOnTheGrid) {
         ++runs;
         ASSERT_GT(con.waits, waits) << "run " << runs << " ended without reading anything";
     }
-    EXPECT_EQ(con.faults, 0);
+    EXPECT_EQ(con.faults, 0) << "first: " << con.first_fault;
     EXPECT_GT(con.waits, key_count / 20);
     const screen_grid& grid = console_grid();
     EXPECT_GE(grid.cursor_column, 1);
