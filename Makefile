@@ -20,8 +20,11 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The six programs alone: no tests, no benchmarks.
-programs: configure
+# The six programs alone: no tests, no benchmarks. A first configure keeps
+# the defaults (warnings are not errors); a build folder already configured
+# by `make test` keeps its options.
+programs: setup
+	cmake -S . -B $(BUILD)
 	cmake --build $(BUILD) --target programs run_folder -j $(JOBS)
 
 # Starts the suite's main menu in $(BUILD)/run, a scratch folder holding

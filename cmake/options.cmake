@@ -32,6 +32,14 @@ if(NOT build_in_source EQUAL 0)
     add_compile_options(-ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 endif()
 
+# Debugging data as DWARF 4, which valgrind 3.19 reads: clang 14 writes
+# DWARF 5 by default, and valgrind's memcheck then loses the sources of its
+# reports. (Only the format; whether there is debugging data at all is still
+# the build type's choice.)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fdebug-default-version=4)
+endif()
+
 # mq_library(name sources...): a static library of the project with its
 # warnings, its public headers in include/ beside the sources.
 function(mq_library name)
