@@ -13,6 +13,7 @@
 #   e2e_expect_row_stays N TEXT      row N becomes TEXT and still shows it a moment later
 #   e2e_alive                        true while the program runs
 #   e2e_wait_exit [seconds]          wait until the program has ended
+#   e2e_poll CONDITION [seconds]     wait until a shell condition holds
 #   e2e_pid                          the program's process id
 #   e2e_stty                         `stty -a` of the window's terminal, from the shell left in it
 set -u
@@ -52,18 +53,25 @@ e2e_start() {
     e2e_tmux set-option -g status off >/dev/null
     e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25 >/dev/null 2>&1 || true
     e2e_tmux send-keys -t "$E2E_SESSION" "stty -a > $E2E_TMP/stty.before; clear" Enter
-    local i shell_pid
-    for i in $(seq 1 100); do
-        [ -s "$E2E_TMP/stty.before" ] && break
-        sleep 0.05
-    done
+    local shell_pid
+    e2e_poll '[ -s "$E2E_TMP/stty.before" ]' || e2e_fail "the shell never recorded its terminal modes"
     shell_pid=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
     e2e_tmux send-keys -t "$E2E_SESSION" "$program; stty -a > $E2E_TMP/stty.after" Enter
-    for i in $(seq 1 100); do
-        pgrep -P "$shell_pid" > "$E2E_TMP/pid" 2>/dev/null && break
+    e2e_poll 'pgrep -P "$shell_pid" > "$E2E_TMP/pid" 2>/dev/null' || e2e_fail "$program never started"
+    sleep 0.2
+}
+
+# e2e_poll CONDITION [seconds]: true as soon as the shell condition holds,
+# false when the deadline passes first. A script's own deadline is never
+# taken as shorter than E2E_DEADLINE: only a failure ever waits it out.
+e2e_poll() {
+    local condition=$1 seconds=${2:-$E2E_DEADLINE} i
+    [ "$seconds" -ge "$E2E_DEADLINE" ] || seconds=$E2E_DEADLINE
+    for i in $(seq 1 $((seconds * 20))); do
+        eval "$condition" && return 0
         sleep 0.05
     done
-    sleep 0.2
+    return 1
 }
 
 e2e_pid() { cat "$E2E_TMP/pid"; }
@@ -73,11 +81,8 @@ e2e_screen() { e2e_tmux capture-pane -p -t "$E2E_SESSION"; }
 e2e_screen_colours() { e2e_tmux capture-pane -p -e -t "$E2E_SESSION"; }
 
 e2e_wait_for() {
-    local text=$1 seconds=${2:-$E2E_DEADLINE} i
-    for i in $(seq 1 $((seconds * 20))); do
-        if e2e_screen | grep -qF -- "$text"; then return 0; fi
-        sleep 0.05
-    done
+    local text=$1 seconds=${2:-$E2E_DEADLINE}
+    e2e_poll 'e2e_screen | grep -qF -- "$text"' "$seconds" && return 0
     e2e_fail "screen never showed: $text"
     return 1
 }
@@ -86,12 +91,8 @@ e2e_row() { e2e_screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
 
 # Polls the row until it shows the text: the program may still be drawing.
 e2e_expect_row() {
-    local row=$1 want=$2 seconds=${3:-$E2E_DEADLINE} got i
-    for i in $(seq 1 $((seconds * 20))); do
-        got=$(e2e_row "$row")
-        [ "$got" = "$want" ] && return 0
-        sleep 0.05
-    done
+    local row=$1 want=$2 seconds=${3:-$E2E_DEADLINE} got
+    e2e_poll 'got=$(e2e_row "$row"); [ "$got" = "$want" ]' "$seconds" && return 0
     e2e_fail "row $row is '$got', expected '$want'"
     return 1
 }
@@ -110,11 +111,8 @@ e2e_expect_row_stays() {
 e2e_alive() { kill -0 "$(e2e_pid)" 2>/dev/null; }
 
 e2e_wait_exit() {
-    local seconds=${1:-5} i
-    for i in $(seq 1 $((seconds * 20))); do
-        e2e_alive || return 0
-        sleep 0.05
-    done
+    local seconds=${1:-$E2E_DEADLINE}
+    e2e_poll '! e2e_alive' "$seconds" && return 0
     e2e_fail "program still running after ${seconds}s"
     return 1
 }
@@ -124,11 +122,7 @@ e2e_wait_exit() {
 # interactive shell puts the modes back after a job killed by a signal or
 # stopped, so signals are checked under a host of their own (signals.sh).
 e2e_expect_terminal_restored() {
-    local i
-    for i in $(seq 1 100); do
-        [ -s "$E2E_TMP/stty.after" ] && break
-        sleep 0.05
-    done
+    e2e_poll '[ -s "$E2E_TMP/stty.after" ]'
     if ! diff -q "$E2E_TMP/stty.before" "$E2E_TMP/stty.after" >/dev/null 2>&1; then
         e2e_fail "terminal modes differ after the program: $(diff "$E2E_TMP/stty.before" "$E2E_TMP/stty.after" 2>&1 | head -5)"
     fi
