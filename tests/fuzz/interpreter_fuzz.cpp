@@ -156,24 +156,34 @@ bool stays_inside(const std::string& name) {
     return path[0] != '/' && std::strstr(path, "..") == nullptr;
 }
 
-// The top-level names a typed name may touch, or everything (true) when it
-// stands for the whole scratch directory. A name with a directory part
-// touches nothing at the top.
-bool touches_everything(const std::string& name) {
+// The parts of the path a typed name stands for, without empty and "."
+// parts: none for the scratch directory itself, one for a name in it.
+std::vector<std::string> path_parts(const std::string& name) {
     char path[512];
     dm::to_path(name.c_str(), path, sizeof path);
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    return p.empty() || p == "." || p == "./";
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char* p = path;; ++p) {
+        if (*p == '/' || *p == '\0') {
+            if (!part.empty() && part != ".") parts.push_back(part);
+            part.clear();
+            if (*p == '\0') break;
+        } else {
+            part.push_back(*p);
+        }
+    }
+    return parts;
 }
 
+bool touches_everything(const std::string& name) {
+    return path_parts(name).empty();
+}
+
+// The name's last part when the name stands for something at the top of
+// the scratch directory; "" when it lies deeper.
 std::string last_part_here(const std::string& name) {
-    char path[512];
-    dm::to_path(name.c_str(), path, sizeof path);
-    std::string p = path;
-    if (p.rfind("./", 0) == 0) p = p.substr(2);
-    return p.find('/') == std::string::npos ? p : std::string();
+    const std::vector<std::string> parts = path_parts(name);
+    return parts.size() == 1 ? parts[0] : std::string();
 }
 
 bool may_touch(const std::string& top_name, const std::string& first, const std::string& second,
@@ -200,10 +210,17 @@ bool may_touch(const std::string& top_name, const std::string& first, const std:
 void check_commands(std::uint8_t control, const std::string& first_bytes,
                     const std::string& second_bytes, const std::string& keys) {
     static const bool ready = [] {
-        const fs::path scratch =
-            fs::temp_directory_path() / ("interpreter_fuzz." + std::to_string(::getpid()));
+        // In memory where there is room, so that the copies' fsyncs cost little.
+        static const fs::path scratch =
+            (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+            ("interpreter_fuzz." + std::to_string(::getpid()));
         fs::create_directories(scratch);
         fs::current_path(scratch);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::current_path("/", ignored);
+            fs::remove_all(scratch, ignored);
+        });
         setenv("TZ", "UTC", 1);
         return true;
     }();
