@@ -1,9 +1,12 @@
 // The interpreter's commands on a fresh directory: what each one does to the
 // files, what it says, the questions it asks, and what it never does.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -412,6 +415,44 @@ TEST_F(Commands, NoOpenWaitsForAFifo) {
     EXPECT_EQ(tree(),
               "a.txt=A\nb.txt=BB\nff (special)\nsub/\nsub/a.txt=A\nsub/b.txt=BB\n"
               "sub/c.txt=CCC\n");
+}
+
+// The file a running copy writes, as the kernel names it: any descriptor
+// of pid open on an entry of directory other than skip; "" while none is.
+std::string file_being_written(pid_t pid, const std::string& directory, const std::string& skip) {
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.rfind(directory + "/", 0) == 0 && target != skip) return target;
+    }
+    return "";
+}
+
+TEST_F(Commands, ACopyKilledHalfWayLeavesNothingBehind) {
+    // A large source, so that the copy is caught with its new file open.
+    const int source = open("big", O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(source, 0);
+    ASSERT_EQ(ftruncate(source, off_t{256} << 20), 0);
+    close(source);
+    const std::string here_path = here();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        script_console console;
+        _exit(run_command(copy_cmd("big", "copy").built()) ? 0 : 1);
+    }
+    std::string seen;
+    for (int i = 0; i < 20000 && seen.empty(); ++i) {
+        seen = file_being_written(child, here_path, here_path + "/big");
+        if (seen.empty()) usleep(200);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_NE(seen, "") << "the copy ended before it was seen";
+    // The new file had no name of its own, and nothing of it is left.
+    EXPECT_EQ(seen.find(".mq-copy"), std::string::npos) << seen;
+    EXPECT_EQ(listing(), "a.txt\nb.txt\nbig\nsub\n");
 }
 
 TEST_F(Commands, DeleteRemovesFilesOnlyAndAsksBeforeAll) {
