@@ -247,6 +247,8 @@ int copy_file(int source_directory, const char* source_name, destination& target
     if (source.get() < 0) return errno == EINVAL ? EACCES : errno;
     struct stat status;
     if (::fstat(source.get(), &status) != 0) return errno;
+    // The source is read once from start to end: the kernel may read ahead.
+    (void)::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     if (target.direct) {
         descriptor device;
         if (const int error = open_for_writing(target, S_IFCHR, device); error != 0) return error;
