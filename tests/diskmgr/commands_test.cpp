@@ -332,6 +332,19 @@ TEST_F(Commands, CopyKeepsTheModificationTime) {
     EXPECT_EQ(copied.st_mtim.tv_nsec, 123456789);
 }
 
+TEST_F(Commands, CopyTakesEveryByteWhateverTheSourceSaysItsSizeIs) {
+    // Files in /proc say they are empty and hold text, which the kernel's own
+    // copy refuses or misses: their bytes must come by reading. A large file
+    // takes more than one step of any copy loop.
+    const std::string large(3 << 20, 'L');
+    write_file("large", large + "end");
+    EXPECT_TRUE(run_typed(copy_cmd("/proc/version", "version")).succeeded);
+    EXPECT_TRUE(run_typed(copy_cmd("large", "large.copy")).succeeded);
+    EXPECT_NE(contents("version"), "");
+    EXPECT_EQ(contents("version"), contents("/proc/version"));
+    EXPECT_EQ(contents("large.copy"), large + "end");
+}
+
 mode_t mode_of(const char* path) {
     struct stat status;
     return stat(path, &status) == 0 ? status.st_mode & 07777 : 0;
