@@ -734,9 +734,13 @@ TEST_F(Listing, OutputSentNowhereLeavesOnlyMessagesAndQuestions) {
 }
 
 TEST_F(Listing, FoldersOfAnySizeAreListedCopiedAndDeletedWhole) {
-    // More names, and longer, than any fixed table of this program held.
-    reset({});
+    // More names, and longer, than any fixed table of this program held. In
+    // memory where there is room: on a disk each of the copies waits for it.
+    std::string place = fs::is_directory("/dev/shm") ? "/dev/shm/mq_many_XXXXXX" : "mq_many_XXXXXX";
+    ASSERT_NE(mkdtemp(place.data()), nullptr);
+    fs::current_path(place);
     fs::create_directory("many");
+    fs::create_directory("copies");
     const int count = 12000;
     const std::string stem(24, 'n');
     for (int i = 0; i < count; ++i)
@@ -745,13 +749,15 @@ TEST_F(Listing, FoldersOfAnySizeAreListedCopiedAndDeletedWhole) {
     const command_result listed = run_typed(dir_cmd("many"));
     EXPECT_TRUE(listed.succeeded);
     EXPECT_NE(listed.screen.find("    12000 file(s)              0 bytes"), std::string::npos);
-    const command_result copied = run_typed(copy_cmd("many\\*.*", "sub"));
+    const command_result copied = run_typed(copy_cmd("many\\*.*", "copies"));
     EXPECT_TRUE(copied.succeeded);
     EXPECT_EQ(copied.screen, "    12000 file(s) copied");
-    EXPECT_EQ(std::distance(fs::directory_iterator("sub"), fs::directory_iterator()), count + 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator("copies"), fs::directory_iterator()), count);
     const command_result deleted = run_typed(del_cmd("many\\*.*"), "y\r");
     EXPECT_TRUE(deleted.succeeded);
     EXPECT_TRUE(fs::is_empty("many"));
+    fs::current_path(directory_);
+    fs::remove_all(place);
 }
 
 // ---- Names that a command line would have taken apart -----------------------
