@@ -1,7 +1,9 @@
 // COPY: copies the files a name stands for to a file, into a directory, or
 // to the names a target pattern builds, asking before a file is replaced.
 // A copy is whole or not there: its bytes go to a new file beside the
-// target, which reaches the disk before it takes the target's name.
+// target, which reaches the disk before it takes the target's name. Only
+// where the directory takes no new file is a writable target rewritten
+// where it stands, as cp does.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -39,12 +41,6 @@ struct destination {
     bool exists;           // a file is there, to be replaced
     struct stat existing;  // that file's status
 };
-
-// Whether nobody may write to the file: such a file is read-only to COPY
-// as it is to DEL, whoever runs the command.
-bool read_only(const struct stat& status) {
-    return (status.st_mode & 0222) == 0;
-}
 
 // Decides where a copy to name in directory goes. A link to a file leads to
 // that file, so that the link stays a link; a device is written into;

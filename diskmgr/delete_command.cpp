@@ -44,7 +44,7 @@ bool delete_files(const disk_command& command) {
         const char* name = match_name(i);
         struct stat status;
         if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISLNK(status.st_mode) && (status.st_mode & 0222) == 0) {
+        if (!S_ISLNK(status.st_mode) && read_only(status)) {
             say("Access denied");
             succeeded = false;
             continue;

@@ -118,8 +118,9 @@ inline command_result run_typed(const typed_command& command, const std::string&
 // Runs work in a child process and returns the text it gives, so that a
 // test can look at what happened where it could not survive it: a call
 // that hangs ends after a few seconds as "timed out" instead of hanging
-// the test. With as_nobody the child gives up root first, so that file
-// permissions bind it; the working directory is opened to everyone.
+// the test. With as_nobody the child gives up root first (for the user
+// nobody), so that file permissions bind it; the working directory is
+// opened to everyone.
 inline std::string in_child(bool as_nobody, const std::function<std::string()>& work) {
     if (as_nobody) fs::permissions(".", fs::perms::all);
     int report[2];
@@ -129,7 +130,8 @@ inline std::string in_child(bool as_nobody, const std::function<std::string()>& 
     if (child == 0) {
         close(report[0]);
         alarm(5);
-        if (as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        // Permissions bind any other user already.
+        if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
         const std::string text = work();
         const bool sent =
             write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
