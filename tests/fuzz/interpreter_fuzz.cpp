@@ -7,9 +7,11 @@
 // or goes unless a typed name stands for it, and the files in a folder no
 // name can reach keep every byte.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -211,9 +213,19 @@ void check_commands(std::uint8_t control, const std::string& first_bytes,
                     const std::string& second_bytes, const std::string& keys) {
     static const bool ready = [] {
         // In memory where there is room, so that the copies' fsyncs cost little.
-        static const fs::path scratch =
-            (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-            ("interpreter_fuzz." + std::to_string(::getpid()));
+        const fs::path base =
+            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        static const fs::path scratch = base / ("interpreter_fuzz." + std::to_string(::getpid()));
+        // The scratch directories of runs that did not end by exit, which
+        // cleans up after itself: their processes are gone.
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(base, ignored)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("interpreter_fuzz.", 0) != 0) continue;
+            const long pid = std::strtol(name.c_str() + 17, nullptr, 10);
+            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                fs::remove_all(entry.path(), ignored);
+        }
         fs::create_directories(scratch);
         fs::current_path(scratch);
         std::atexit([] {
