@@ -2,10 +2,8 @@
 
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
 #include <iterator>
 
-#include "diskmgr/interpreter.h"
 #include "toolkit/screen.h"
 
 namespace mq::diskmgr {
@@ -20,22 +18,16 @@ constexpr const char* menu_entries[] = {
 constexpr int first_menu_row = 5;
 constexpr int last_menu_row = first_menu_row + static_cast<int>(std::size(menu_entries)) - 1;
 
-// command_line becomes the parts one after another, cut at its capacity.
-void build_command(std::initializer_list<const char*> parts) {
-    std::size_t length = 0;
-    for (const char* part : parts) {
-        const std::size_t room = sizeof state.command_line - 1 - length;
-        const std::size_t take = strnlen(part, room);
-        std::memcpy(state.command_line + length, part, take);
-        length += take;
-    }
-    state.command_line[length] = '\0';
+// The command of verb on the names typed, with where its normal output goes.
+void build_command(command_verb verb, const char* first, const char* second, bool paging,
+                   output_kind output) {
+    state.command = {verb, first, second, paging, output};
 }
 
 // Runs the command; when it reported an error, one key keeps its message on
 // the screen until the user has read it.
 screen run_and_return() {
-    if (run_command(state.command_line)) return screen::menu;
+    if (run_command(state.command)) return screen::menu;
     return read_key() == key_end_of_input ? screen::finished : screen::menu;
 }
 
@@ -87,9 +79,9 @@ screen list_directory_screen() {
     write_spaces(34);
     write_at(1, 25, "Please enter the drive name : ");
     if (!read_line(state.drive_name, drive_name_size)) return screen::finished;
-    build_command({"dir ", state.drive_name, " /p"});
+    build_command(command_verb::dir, state.drive_name, "", true, output_kind::screen);
     clear_screen();
-    run_command(state.command_line);
+    run_command(state.command);
     // The listing stays until a key, whatever the command reported.
     return read_key() == key_end_of_input ? screen::finished : screen::menu;
 }
@@ -98,14 +90,15 @@ screen copy_file_screen() {
     if (!ask_first_name("COPY A FILE", "Please enter the filename to copy : "))
         return screen::finished;
     if (!ask_second_name("Please enter 2nd filename         : ")) return screen::finished;
-    build_command({"copy ", state.first_filename, " ", state.second_filename, " > nul"});
+    build_command(command_verb::copy, state.first_filename, state.second_filename, false,
+                  output_kind::discard);
     return run_and_return();
 }
 
 screen delete_file_screen() {
     if (!ask_first_name("DELETE A FILE", "Please enter the filename to delete : "))
         return screen::finished;
-    build_command({"del ", state.first_filename});
+    build_command(command_verb::del, state.first_filename, "", false, output_kind::screen);
     return run_and_return();
 }
 
@@ -113,7 +106,8 @@ screen rename_file_screen() {
     if (!ask_first_name("RENAME A FILE", "Please enter the filename to rename : "))
         return screen::finished;
     if (!ask_second_name("Please enter 2nd filename           : ")) return screen::finished;
-    build_command({"ren ", state.first_filename, " ", state.second_filename, " > nul"});
+    build_command(command_verb::ren, state.first_filename, state.second_filename, false,
+                  output_kind::discard);
     return run_and_return();
 }
 
@@ -148,6 +142,7 @@ void run_diskmgr() {
     // time it is needed, and allocates as it does: read it now, at start-up,
     // so that no listing allocates.
     tzset();
+    prepare_interpreter();
     run_disk_menu();
 }
 

@@ -44,7 +44,7 @@ int load_help_lines(mq::byte_source& source) {
 
 screen load_help_file() {
     draw_title_frame();
-    const int fd = ::open(help_file_name, O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular_file(AT_FDCWD, help_file_name);
     if (fd < 0) {
         // Where the frame leaves the cursor: column 1 of row 25.
         write_text("%s", "Cannot find help file.  Press any key");

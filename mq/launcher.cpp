@@ -36,10 +36,12 @@ bool is_file(const char* path) {
     return stat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// The user's shell: $SHELL, else /bin/sh.
+// The user's shell: $SHELL when it is an absolute path, else /bin/sh. A
+// relative name would be looked up from the current directory, where any
+// file of that name could stand.
 const char* shell_path() {
     const char* shell = std::getenv("SHELL");
-    return shell != nullptr && shell[0] != '\0' ? shell : "/bin/sh";
+    return shell != nullptr && shell[0] == '/' ? shell : "/bin/sh";
 }
 
 int program_named(const char* name) {

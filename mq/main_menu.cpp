@@ -60,7 +60,7 @@ screen start_program() {
 
 screen open_shell() {
     clear_screen();
-    write_text("Type EXIT to return to the Main Menu");
+    write_text("Type exit to return to the Main Menu");
     // The shell's prompt comes on the next row.
     move_cursor(1, 2);
     return state.starter->run(program::shell, place::current_directory) ? screen::menu

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "toolkit/screen.h"
@@ -102,8 +103,8 @@ stage ask_for_program() {
 }
 
 stage load_program() {
-    const int descriptor = open(state.program_filename, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return stage::finished;
+    const int descriptor = open_regular_file(AT_FDCWD, state.program_filename);
+    if (descriptor < 0) return errno == EINVAL ? stage::unreadable : stage::finished;
     descriptor_source source(descriptor);
     const quil::load_outcome outcome =
         quil::load_program_lines(source, state.program_lines, program_slots, state.next_line);

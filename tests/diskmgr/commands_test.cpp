@@ -1,9 +1,12 @@
 // The interpreter's commands on a fresh directory: what each one does to the
 // files, what it says, the questions it asks, and what it never does.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -56,7 +59,7 @@ class Commands : public InTempDirectory {
 
 struct command_case {
     file_list extra;
-    std::string line;
+    typed_command command;
     std::string keys;
     bool succeeded;
     std::string screen;
@@ -65,9 +68,9 @@ struct command_case {
 
 void check_cases(const std::vector<command_case>& cases, void (*reset)(const file_list&)) {
     for (const command_case& c : cases) {
-        SCOPED_TRACE(c.line + " (keys \"" + c.keys + "\")");
+        SCOPED_TRACE(c.command.described() + " (keys \"" + c.keys + "\")");
         reset(c.extra);
-        const command_result result = run_line(c.line, c.keys);
+        const command_result result = run_typed(c.command, c.keys);
         EXPECT_EQ(result.succeeded, c.succeeded);
         EXPECT_EQ(result.screen, c.screen);
         EXPECT_EQ(InTempDirectory::tree(), c.tree);
@@ -76,51 +79,47 @@ void check_cases(const std::vector<command_case>& cases, void (*reset)(const fil
 
 TEST_F(Commands, FailuresSayWhyAndTouchNothing) {
     const struct {
-        std::string line;
+        typed_command command;
         std::string screen;
     } cases[] = {
-        {"format c:", "Bad command or file name"},
-        {"dir | more", "Syntax error"},
-        {"copy a.txt x < y", "Syntax error"},
-        {"copy a.txt \"x\" > ", "Syntax error"},
-        {"copy", "Required parameter missing"},
-        {"copy a.txt b.txt sub", "Too many parameters"},
-        {"copy /y a.txt x", "Invalid switch - /y"},
-        {"copy nothere b.txt", "File not found - nothere\n" + none_copied},
-        {"copy A.TXT x", "File not found - A.TXT\n" + none_copied},
-        {"copy *.zip x", "File not found - *.zip\n" + none_copied},
-        {"copy nodir\\*.txt x > nul", "File not found - nodir\\*.txt"},
-        {"copy a.txt a.txt", "File cannot be copied onto itself\n" + none_copied},
-        {"copy a.txt", "File cannot be copied onto itself\n" + none_copied},
-        {"copy C:a.txt c:", "File cannot be copied onto itself\n" + none_copied},
-        {"copy a.txt nodir\\x", "Path not found\n" + none_copied},
-        {"del", "Required parameter missing"},
-        {"del a.txt b.txt", "Too many parameters"},
-        {"del nothere", "File not found"},
-        {"del *.zip", "File not found"},
-        {"del nodir\\*.txt", "File not found"},
-        {"del /q a.txt", "Invalid switch - /q"},
-        {"ren", "Required parameter missing"},
-        {"ren a.txt", "Required parameter missing"},
-        {"ren a.txt y z", "Too many parameters"},
-        {"ren a.txt sub\\z", "Invalid parameter"},
-        {"ren a.txt sub/z", "Invalid parameter"},
-        {"ren a.txt c:z", "Invalid parameter"},
-        {"ren nothere z", duplicate},
-        {"ren nodir\\a.txt z", duplicate},
-        {"ren a.txt b.txt", duplicate},
-        {"ren sub z", duplicate},
-        {"ren *.txt b.txt", duplicate + "\n" + duplicate},
-        {"dir a.txt b.txt", "Too many parameters"},
-        {"dir nodir\\x", "File not found"},
-        {"dir /x", "Invalid switch - /x"},
-        {"dir *.zip", " Directory of " + here() + "\nFile not found"},
-        {"dir > nodir\\list", "Path not found"},
-        {"dir > /dev/full", "Insufficient disk space"},
+        {copy_cmd("", ""), "Required parameter missing"},
+        {copy_cmd("", "b.txt"), "Required parameter missing"},
+        {copy_cmd("/y", "x"), "File not found - /y\n" + none_copied},
+        {copy_cmd("nothere", "b.txt"), "File not found - nothere\n" + none_copied},
+        {copy_cmd("A.TXT", "x"), "File not found - A.TXT\n" + none_copied},
+        {copy_cmd("*.zip", "x"), "File not found - *.zip\n" + none_copied},
+        {copy_cmd("a.txt b.txt", "sub"), "File not found - a.txt b.txt\n" + none_copied},
+        {quiet(copy_cmd("nodir\\*.txt", "x")), "File not found - nodir\\*.txt"},
+        {copy_cmd("a.txt", "a.txt"), "File cannot be copied onto itself\n" + none_copied},
+        {copy_cmd("a.txt", ""), "File cannot be copied onto itself\n" + none_copied},
+        {copy_cmd("C:a.txt", "c:"), "File cannot be copied onto itself\n" + none_copied},
+        {copy_cmd("a.txt", "nodir\\x"), "Path not found\n" + none_copied},
+        {copy_cmd("a.txt", std::string(5000, 'x')), "Path not found\n" + none_copied},
+        {del_cmd(""), "Required parameter missing"},
+        {del_cmd("a.txt b.txt"), "File not found"},
+        {del_cmd("nothere"), "File not found"},
+        {del_cmd("*.zip"), "File not found"},
+        {del_cmd("nodir\\*.txt"), "File not found"},
+        {del_cmd("/q"), "File not found"},
+        {ren_cmd("", ""), "Required parameter missing"},
+        {ren_cmd("a.txt", ""), "Required parameter missing"},
+        {ren_cmd("", "a.txt"), "Required parameter missing"},
+        {ren_cmd("a.txt", "sub\\z"), "Invalid parameter"},
+        {ren_cmd("a.txt", "sub/z"), "Invalid parameter"},
+        {ren_cmd("a.txt", "c:z"), "Invalid parameter"},
+        {ren_cmd("nothere", "z"), duplicate},
+        {ren_cmd("nodir\\a.txt", "z"), duplicate},
+        {ren_cmd("a.txt", "b.txt"), duplicate},
+        {ren_cmd("sub", "z"), duplicate},
+        {ren_cmd("*.txt", "b.txt"), duplicate + "\n" + duplicate},
+        {dir_cmd("a.txt b.txt"), " Directory of " + here() + "\nFile not found"},
+        {dir_cmd("nodir\\x"), "File not found"},
+        {dir_cmd("/x"), " Directory of /\nFile not found"},
+        {dir_cmd("*.zip"), " Directory of " + here() + "\nFile not found"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        const command_result result = run_line(c.line);
+        SCOPED_TRACE(c.command.described());
+        const command_result result = run_typed(c.command);
         EXPECT_FALSE(result.succeeded);
         EXPECT_EQ(result.screen, c.screen);
         EXPECT_EQ(tree(), standard_tree);
@@ -131,75 +130,75 @@ TEST_F(Commands, CopyMakesTheNamedCopies) {
     check_cases(
         {
             {{},
-             "copy a.txt c.txt",
+             copy_cmd("a.txt", "c.txt"),
              "",
              true,
              one_copied,
              "a.txt=A\nb.txt=BB\nc.txt=A\nsub/\nsub/c.txt=CCC\n"},
             {{},
-             "COPY a.txt c.txt > nul",
+             quiet(copy_cmd("a.txt", "c.txt")),
              "",
              true,
              "",
              "a.txt=A\nb.txt=BB\nc.txt=A\nsub/\nsub/c.txt=CCC\n"},
             {{},
-             "copy \"a.txt\" \"my copy\"",
+             copy_cmd("a.txt", "my copy"),
              "",
              true,
              one_copied,
              "a.txt=A\nb.txt=BB\nmy copy=A\nsub/\nsub/c.txt=CCC\n"},
             {{},
-             "copy a.txt sub",
+             copy_cmd("a.txt", "sub"),
              "",
              true,
              one_copied,
              "a.txt=A\nb.txt=BB\nsub/\nsub/a.txt=A\nsub/c.txt=CCC\n"},
             {{},
-             "copy a.txt C:sub\\",
+             copy_cmd("a.txt", "C:sub\\"),
              "",
              true,
              one_copied,
              "a.txt=A\nb.txt=BB\nsub/\nsub/a.txt=A\nsub/c.txt=CCC\n"},
             {{},
-             "copy a.txt sub\\new",
+             copy_cmd("a.txt", "sub\\new"),
              "",
              true,
              one_copied,
              "a.txt=A\nb.txt=BB\nsub/\nsub/c.txt=CCC\nsub/new=A\n"},
             {{},
-             "copy sub\\c.txt",
+             copy_cmd("sub\\c.txt", ""),
              "",
              true,
              one_copied,
              "a.txt=A\nb.txt=BB\nc.txt=CCC\nsub/\nsub/c.txt=CCC\n"},
             {{},
-             "copy sub .",
+             copy_cmd("sub", "."),
              "",
              true,
              one_copied,
              "a.txt=A\nb.txt=BB\nc.txt=CCC\nsub/\nsub/c.txt=CCC\n"},
             {{},
-             "copy *.TXT sub",
+             copy_cmd("*.TXT", "sub"),
              "",
              true,
              two_copied,
              "a.txt=A\nb.txt=BB\nsub/\nsub/a.txt=A\nsub/b.txt=BB\nsub/c.txt=CCC\n"},
             {{},
-             "copy *.txt *.bak",
+             copy_cmd("*.txt", "*.bak"),
              "",
              true,
              two_copied,
              "a.bak=A\na.txt=A\nb.bak=BB\nb.txt=BB\nsub/\nsub/c.txt=CCC\n"},
             {{{".hidden", "H"}},
-             "copy *.* sub",
+             copy_cmd("*.*", "sub"),
              "",
              true,
              two_copied,
              ".hidden=H\na.txt=A\nb.txt=BB\nsub/\nsub/a.txt=A\nsub/b.txt=BB\nsub/c.txt=CCC\n"},
             // Through a link to a file: the file it names gets the bytes.
             {{{"l", "->b.txt"}},
-             "copy a.txt l",
-             "y",
+             copy_cmd("a.txt", "l"),
+             "y\r",
              true,
              "Overwrite l (Yes/No/All)? y\n" + one_copied,
              "a.txt=A\nb.txt=A\nl->b.txt\nsub/\nsub/c.txt=CCC\n"},
@@ -212,42 +211,72 @@ TEST_F(Commands, CopyAsksBeforeOverwriting) {
     check_cases(
         {
             {{},
-             "copy b.txt a.txt",
-             "y",
+             copy_cmd("b.txt", "a.txt"),
+             "y\r",
              true,
              question + " y\n" + one_copied,
              "a.txt=BB\nb.txt=BB\nsub/\nsub/c.txt=CCC\n"},
-            {{}, "copy b.txt a.txt", "n", true, question + " n\n" + none_copied, standard_tree},
-            // Other keys, an arrow among them, ask again; the question is
-            // never sent where the normal output goes.
             {{},
-             "copy b.txt a.txt > nul",
-             "x\x1b[AY",
+             copy_cmd("b.txt", "a.txt"),
+             "n\r",
              true,
-             question + "\n" + question + "\n" + question + " Y",
+             question + " n\n" + none_copied,
+             standard_tree},
+            // The answer is a line: its first letter counts, and an empty
+            // line or another letter asks again. The question is never sent
+            // where the normal output goes.
+            {{},
+             quiet(copy_cmd("b.txt", "a.txt")),
+             "x\r\rYes\r",
+             true,
+             question + " x\n" + question + "\n" + question + " Yes",
              "a.txt=BB\nb.txt=BB\nsub/\nsub/c.txt=CCC\n"},
             {{},
-             "copy a.txt sub\\c.txt",
-             "y",
+             copy_cmd("a.txt", "sub\\c.txt"),
+             "y\r",
              true,
              "Overwrite sub/c.txt (Yes/No/All)? y\n" + one_copied,
              "a.txt=A\nb.txt=BB\nsub/\nsub/c.txt=A\n"},
             {{{"a.bak", "old"}, {"b.bak", "old"}},
-             "copy *.txt *.bak",
-             "a",
+             copy_cmd("*.txt", "*.bak"),
+             "a\r",
              true,
              "Overwrite a.bak (Yes/No/All)? a\n" + two_copied,
              "a.bak=A\na.txt=A\nb.bak=BB\nb.txt=BB\nsub/\nsub/c.txt=CCC\n"},
             {{{"a.bak", "old"}, {"b.bak", "old"}},
-             "copy *.txt *.bak",
-             "ny",
+             copy_cmd("*.txt", "*.bak"),
+             "n\ry\r",
              true,
              "Overwrite a.bak (Yes/No/All)? n\nOverwrite b.bak (Yes/No/All)? y\n" + one_copied,
              "a.bak=old\na.txt=A\nb.bak=BB\nb.txt=BB\nsub/\nsub/c.txt=CCC\n"},
-            // The input ends: nothing is overwritten and the copy stops.
-            {{}, "copy b.txt a.txt", "", false, question + "\n" + none_copied, standard_tree},
+            // The input ends, before a line or in the middle of one: nothing
+            // is overwritten and the copy stops.
+            {{},
+             copy_cmd("b.txt", "a.txt"),
+             "",
+             false,
+             question + "\n" + none_copied,
+             standard_tree},
+            {{},
+             copy_cmd("b.txt", "a.txt"),
+             "y",
+             false,
+             question + " y\n" + none_copied,
+             standard_tree},
         },
         reset);
+}
+
+TEST_F(Commands, NothingTypedForAnAnswerIsLeftForTheNextReader) {
+    for (const typed_command& command : {copy_cmd("b.txt", "a.txt"), del_cmd("*.*")}) {
+        SCOPED_TRACE(command.described());
+        reset({});
+        script_console console;
+        console.type("n\rZ");
+        ASSERT_TRUE(run_command(command.built()));
+        EXPECT_EQ(read_key(), 'Z');
+        EXPECT_EQ(tree(), standard_tree);
+    }
 }
 
 TEST_F(Commands, AFailedCopyLeavesTheTargetAsItWas) {
@@ -255,36 +284,36 @@ TEST_F(Commands, AFailedCopyLeavesTheTargetAsItWas) {
         {
             // A full disk.
             {{{"full", "->/dev/full"}},
-             "copy a.txt full",
-             "y",
+             copy_cmd("a.txt", "full"),
+             "y\r",
              false,
              "Overwrite full (Yes/No/All)? y\nInsufficient disk space\n" + none_copied,
              "a.txt=A\nb.txt=BB\nfull->/dev/full\nsub/\nsub/c.txt=CCC\n"},
             // A source that cannot be read: the old target keeps its bytes
             // and no temporary file is left behind.
             {{{"mem", "->/proc/self/mem"}},
-             "copy mem b.txt",
-             "y",
+             copy_cmd("mem", "b.txt"),
+             "y\r",
              false,
              "Overwrite b.txt (Yes/No/All)? y\nGeneral failure\n" + none_copied,
              "a.txt=A\nb.txt=BB\nmem->/proc/self/mem\nsub/\nsub/c.txt=CCC\n"},
             // A second file that fails stops the copy after the first.
             {{{"b.txt", "->/proc/self/mem"}},
-             "copy *.txt sub",
+             copy_cmd("*.txt", "sub"),
              "",
              false,
              "General failure\n" + one_copied,
              "a.txt=A\nb.txt->/proc/self/mem\nsub/\nsub/a.txt=A\nsub/c.txt=CCC\n"},
             // A directory where the new name should go.
             {{{"a.bak/", ""}},
-             "copy a.txt *.bak",
+             copy_cmd("a.txt", "*.bak"),
              "",
              false,
              "Access denied\n" + none_copied,
              "a.bak/\na.txt=A\nb.txt=BB\nsub/\nsub/c.txt=CCC\n"},
             // A link to the source is the source.
             {{{"l", "->a.txt"}},
-             "copy a.txt l",
+             copy_cmd("a.txt", "l"),
              "",
              false,
              "File cannot be copied onto itself\n" + none_copied,
@@ -296,51 +325,198 @@ TEST_F(Commands, AFailedCopyLeavesTheTargetAsItWas) {
 TEST_F(Commands, CopyKeepsTheModificationTime) {
     const timespec times[2] = {{1000000000, 0}, {1234567890, 123456789}};
     ASSERT_EQ(utimensat(AT_FDCWD, "a.txt", times, 0), 0);
-    ASSERT_TRUE(run_line("copy a.txt sub").succeeded);
+    ASSERT_TRUE(run_typed(copy_cmd("a.txt", "sub")).succeeded);
     struct stat copied;
     ASSERT_EQ(stat("sub/a.txt", &copied), 0);
     EXPECT_EQ(copied.st_mtim.tv_sec, 1234567890);
     EXPECT_EQ(copied.st_mtim.tv_nsec, 123456789);
 }
 
+TEST_F(Commands, CopyTakesEveryByteWhateverTheSourceSaysItsSizeIs) {
+    // Files in /proc say they are empty and hold text, which the kernel's own
+    // copy refuses or misses: their bytes must come by reading. A large file
+    // takes more than one step of any copy loop.
+    const std::string large(3 << 20, 'L');
+    write_file("large", large + "end");
+    EXPECT_TRUE(run_typed(copy_cmd("/proc/version", "version")).succeeded);
+    EXPECT_TRUE(run_typed(copy_cmd("large", "large.copy")).succeeded);
+    EXPECT_NE(contents("version"), "");
+    EXPECT_EQ(contents("version"), contents("/proc/version"));
+    EXPECT_EQ(contents("large.copy"), large + "end");
+}
+
+mode_t mode_of(const char* path) {
+    struct stat status;
+    return stat(path, &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+TEST_F(Commands, CopyRefusesAReadOnlyTargetAsDeleteDoes) {
+    // No write permission bit: read-only, for root too, directly or through a link.
+    for (const std::string target : {"b.txt", "l"}) {
+        SCOPED_TRACE(target);
+        reset({{"l", "->b.txt"}});
+        ASSERT_EQ(chmod("b.txt", 0444), 0);
+        const command_result result = run_typed(copy_cmd("a.txt", target), "y\r");
+        EXPECT_FALSE(result.succeeded);
+        EXPECT_EQ(result.screen, "Access denied\n" + none_copied);
+        EXPECT_EQ(tree(), "a.txt=A\nb.txt=BB\nl->b.txt\nsub/\nsub/c.txt=CCC\n");
+        EXPECT_EQ(mode_of("b.txt"), 0444u);
+        EXPECT_EQ(run_typed(del_cmd("b.txt")).screen, "Access denied");
+    }
+}
+
+TEST_F(Commands, AReplacedTargetKeepsItsPermissionsAndANewOneTakesTheSources) {
+    const mode_t mask = umask(022);
+    ASSERT_EQ(chmod("a.txt", 0777), 0);
+    ASSERT_EQ(chmod("b.txt", 0640), 0);
+    EXPECT_TRUE(run_typed(copy_cmd("a.txt", "b.txt"), "y\r").succeeded);
+    EXPECT_TRUE(run_typed(copy_cmd("a.txt", "new.txt")).succeeded);
+    umask(mask);
+    EXPECT_EQ(contents("b.txt"), "A");
+    EXPECT_EQ(mode_of("b.txt"), 0640u);
+    EXPECT_EQ(mode_of("new.txt"), 0755u);
+}
+
+// The user nobody, for whom permissions hold: a directory that may not be
+// read is named so, and a directory that takes no new file still lets a
+// writable file in it be copied over.
+TEST_F(Commands, PermissionsOfDirectoriesAreThoseOfTheUser) {
+    fs::create_directory("locked");
+    write_file("locked/x", "X");
+    ASSERT_EQ(chmod("locked", 0), 0);
+    fs::create_directory("fixed");
+    write_file("fixed/t.txt", "T");
+    ASSERT_EQ(chmod("fixed/t.txt", 0666), 0);
+    ASSERT_EQ(chmod("fixed", 0555), 0);
+    ASSERT_EQ(chmod("a.txt", 0644), 0);
+    const std::string seen = in_child(true, [] {
+        std::string report;
+        for (const typed_command& command :
+             {dir_cmd("locked"), dir_cmd("locked\\*.*"), copy_cmd("a.txt", "fixed\\t.txt"),
+              copy_cmd("a.txt", "fixed\\new.txt"), dir_cmd("fixed")}) {
+            const command_result result = run_typed(quiet(command), "y\r");
+            report += command.described() + ": " + result.screen + "\n";
+        }
+        return report + "t.txt=" + contents("fixed/t.txt");
+    });
+    EXPECT_EQ(seen,
+              "dir [locked] []: Access denied\n"
+              "dir [locked\\*.*] []: Access denied\n"
+              "copy [a.txt] [fixed\\t.txt]: Overwrite fixed/t.txt (Yes/No/All)? y\n"
+              "copy [a.txt] [fixed\\new.txt]: Access denied\n"
+              "dir [fixed] []: \n"
+              "t.txt=A");
+    EXPECT_EQ(mode_of("fixed/t.txt"), 0666u);
+    chmod("locked", 0755);
+    chmod("fixed", 0755);
+}
+
+TEST_F(Commands, NoOpenWaitsForAFifo) {
+    ASSERT_EQ(mkfifo("ff", 0666), 0);
+    const std::string seen = in_child(false, [] {
+        std::string report;
+        for (const typed_command& command :
+             {copy_cmd("ff", "x"), copy_cmd("a.txt", "ff"), copy_cmd("*", "sub")}) {
+            const command_result result = run_typed(command, "y\r");
+            report += command.described() + ": " + result.screen + "\n";
+        }
+        return report;
+    });
+    EXPECT_EQ(seen, "copy [ff] [x]: File not found - ff\n" + none_copied +
+                        "\ncopy [a.txt] [ff]: Access denied\n" + none_copied +
+                        "\ncopy [*] [sub]: " + two_copied + "\n");
+    EXPECT_EQ(tree(),
+              "a.txt=A\nb.txt=BB\nff (special)\nsub/\nsub/a.txt=A\nsub/b.txt=BB\n"
+              "sub/c.txt=CCC\n");
+}
+
+// The file a running copy writes, as the kernel names it: any descriptor
+// of pid open on an entry of directory other than skip; "" while none is.
+std::string file_being_written(pid_t pid, const std::string& directory, const std::string& skip) {
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.rfind(directory + "/", 0) == 0 && target != skip) return target;
+    }
+    return "";
+}
+
+TEST_F(Commands, ACopyKilledHalfWayLeavesNothingBehind) {
+    // A large source, so that the copy is caught with its new file open.
+    const int source = open("big", O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(source, 0);
+    ASSERT_EQ(ftruncate(source, off_t{256} << 20), 0);
+    close(source);
+    const std::string here_path = here();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        script_console console;
+        _exit(run_command(copy_cmd("big", "copy").built()) ? 0 : 1);
+    }
+    std::string seen;
+    for (int i = 0; i < 20000 && seen.empty(); ++i) {
+        seen = file_being_written(child, here_path, here_path + "/big");
+        if (seen.empty()) usleep(200);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_NE(seen, "") << "the copy ended before it was seen";
+    // The new file had no name of its own, and nothing of it is left.
+    EXPECT_EQ(seen.find(".mq-copy"), std::string::npos) << seen;
+    EXPECT_EQ(listing(), "a.txt\nb.txt\nbig\nsub\n");
+}
+
 TEST_F(Commands, DeleteRemovesFilesOnlyAndAsksBeforeAll) {
     const std::string sure = "Are you sure (Y/N)?";
     check_cases(
         {
-            {{}, "del a.txt", "", true, "", "b.txt=BB\nsub/\nsub/c.txt=CCC\n"},
-            {{}, "erase *.TXT", "", true, "", "sub/\nsub/c.txt=CCC\n"},
-            {{}, "DEL sub", "y", true, delete_all + "\n" + sure + "y", "a.txt=A\nb.txt=BB\nsub/\n"},
-            {{}, "del *.*", "Y", true, delete_all + "\n" + sure + "Y", "sub/\nsub/c.txt=CCC\n"},
+            {{}, del_cmd("a.txt"), "", true, "", "b.txt=BB\nsub/\nsub/c.txt=CCC\n"},
+            {{}, del_cmd("*.TXT"), "", true, "", "sub/\nsub/c.txt=CCC\n"},
+            {{},
+             del_cmd("sub"),
+             "y\r",
+             true,
+             delete_all + "\n" + sure + "y",
+             "a.txt=A\nb.txt=BB\nsub/\n"},
+            {{},
+             del_cmd("*.*"),
+             "Y\r",
+             true,
+             delete_all + "\n" + sure + "Y",
+             "sub/\nsub/c.txt=CCC\n"},
             {{{".hidden", "H"}},
-             "del *",
-             "y",
+             del_cmd("*"),
+             "y\r",
              true,
              delete_all + "\n" + sure + "y",
              ".hidden=H\nsub/\nsub/c.txt=CCC\n"},
-            {{}, "del *", "n", true, delete_all + "\n" + sure + "n", standard_tree},
+            {{}, del_cmd("*"), "n\r", true, delete_all + "\n" + sure + "n", standard_tree},
             {{},
-             "del c:sub\\*.*",
-             "x\ry",
+             del_cmd("c:sub\\*.*"),
+             "x\r\ry\r",
              true,
-             delete_all + "\n" + sure + "\n" + sure + "\n" + sure + "y",
+             delete_all + "\n" + sure + "x\n" + sure + "\n" + sure + "y",
              "a.txt=A\nb.txt=BB\nsub/\n"},
-            {{}, "del *.*", "", false, delete_all + "\n" + sure, standard_tree},
+            {{}, del_cmd("*.*"), "", false, delete_all + "\n" + sure, standard_tree},
+            {{}, del_cmd("*.*"), "y", false, delete_all + "\n" + sure + "y", standard_tree},
             // A link goes, never what it names; a link to a directory is a link.
             {{{"l", "->b.txt"}, {"d", "->sub"}},
-             "del l",
+             del_cmd("l"),
              "",
              true,
              "",
              "a.txt=A\nb.txt=BB\nd->sub\nsub/\nsub/c.txt=CCC\n"},
             {{{"l", "->b.txt"}, {"d", "->sub"}},
-             "del d",
+             del_cmd("d"),
              "",
              true,
              "",
              "a.txt=A\nb.txt=BB\nl->b.txt\nsub/\nsub/c.txt=CCC\n"},
             {{{"l", "->b.txt"}, {"d", "->sub"}},
-             "del *",
-             "y",
+             del_cmd("*"),
+             "y\r",
              true,
              delete_all + "\n" + sure + "y",
              "sub/\nsub/c.txt=CCC\n"},
@@ -350,7 +526,7 @@ TEST_F(Commands, DeleteRemovesFilesOnlyAndAsksBeforeAll) {
 
 TEST_F(Commands, DeleteKeepsAFileWithoutWritePermission) {
     ASSERT_EQ(chmod("a.txt", 0444), 0);
-    const command_result result = run_line("del *.txt");
+    const command_result result = run_typed(del_cmd("*.txt"));
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.screen, "Access denied");
     EXPECT_EQ(tree(), "a.txt=A\nsub/\nsub/c.txt=CCC\n");
@@ -359,29 +535,39 @@ TEST_F(Commands, DeleteKeepsAFileWithoutWritePermission) {
 TEST_F(Commands, RenameNeverReplacesAName) {
     check_cases(
         {
-            {{}, "ren a.txt z.txt", "", true, "", "b.txt=BB\nsub/\nsub/c.txt=CCC\nz.txt=A\n"},
             {{},
-             "RENAME a.txt \"my file\" > nul",
+             ren_cmd("a.txt", "z.txt"),
+             "",
+             true,
+             "",
+             "b.txt=BB\nsub/\nsub/c.txt=CCC\nz.txt=A\n"},
+            {{},
+             quiet(ren_cmd("a.txt", "my file")),
              "",
              true,
              "",
              "b.txt=BB\nmy file=A\nsub/\nsub/c.txt=CCC\n"},
             {{},
-             "ren C:sub\\c.txt d.txt",
+             ren_cmd("C:sub\\c.txt", "d.txt"),
              "",
              true,
              "",
              "a.txt=A\nb.txt=BB\nsub/\nsub/d.txt=CCC\n"},
-            {{}, "ren *.txt *.bak", "", true, "", "a.bak=A\nb.bak=BB\nsub/\nsub/c.txt=CCC\n"},
-            {{}, "ren a.* x*", "", true, "", "b.txt=BB\nsub/\nsub/c.txt=CCC\nx.txt=A\n"},
+            {{},
+             ren_cmd("*.txt", "*.bak"),
+             "",
+             true,
+             "",
+             "a.bak=A\nb.bak=BB\nsub/\nsub/c.txt=CCC\n"},
+            {{}, ren_cmd("a.*", "x*"), "", true, "", "b.txt=BB\nsub/\nsub/c.txt=CCC\nx.txt=A\n"},
             {{{"a.bak", "old"}},
-             "ren *.txt *.bak",
+             ren_cmd("*.txt", "*.bak"),
              "",
              false,
              duplicate,
              "a.bak=old\na.txt=A\nb.bak=BB\nsub/\nsub/c.txt=CCC\n"},
             {{{"l", "->nowhere"}},
-             "ren a.txt l",
+             ren_cmd("a.txt", "l"),
              "",
              false,
              duplicate,
@@ -422,7 +608,7 @@ TEST_F(Listing, ShowsDateTimeSizeAndName) {
         ASSERT_EQ(utimensat(AT_FDCWD, name, times, 0), 0);
     script_console console;
     clear_screen();
-    ASSERT_TRUE(run_command("dir"));
+    ASSERT_TRUE(run_command(dir_cmd().built()));
     const std::string rows[] = {
         "",
         " Directory of " + here(),
@@ -447,31 +633,29 @@ TEST_F(Listing, ListsWhatTheNameStandsFor) {
     reset(
         {{"B.TXT", "x"}, {"c.Txt", "x"}, {".hidden", "x"}, {"sub/.profile", "x"}, {"noext", "x"}});
     const struct {
-        std::string line;
+        std::string name;
         std::string directory;
         names listed;
     } cases[] = {
-        {"dir", here(), {"a.txt", "B.TXT", "b.txt", "c.Txt", "noext", "sub"}},
-        {"DIR c:", here(), {"a.txt", "B.TXT", "b.txt", "c.Txt", "noext", "sub"}},
-        {"dir *.TXT", here(), {"a.txt", "B.TXT", "b.txt", "c.Txt"}},
-        {"dir *.", here(), {"noext", "sub"}},
-        {"dir b.txt", here(), {"b.txt"}},
-        {"dir .hidden", here(), {".hidden"}},
-        {"dir sub", here() + "/sub", {"c.txt"}},
-        {"dir c:sub\\", here() + "/sub", {"c.txt"}},
-        {"dir sub\\*.*", here() + "/sub", {"c.txt"}},
-        {"dir sub\\.profile", here() + "/sub", {".profile"}},
+        {"", here(), {"a.txt", "B.TXT", "b.txt", "c.Txt", "noext", "sub"}},
+        {"c:", here(), {"a.txt", "B.TXT", "b.txt", "c.Txt", "noext", "sub"}},
+        {"*.TXT", here(), {"a.txt", "B.TXT", "b.txt", "c.Txt"}},
+        {"*.", here(), {"noext", "sub"}},
+        {"b.txt", here(), {"b.txt"}},
+        {".hidden", here(), {".hidden"}},
+        {"sub", here() + "/sub", {"c.txt"}},
+        {"c:sub\\", here() + "/sub", {"c.txt"}},
+        {"sub\\*.*", here() + "/sub", {"c.txt"}},
+        {"sub\\.profile", here() + "/sub", {".profile"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        const command_result result = run_line(c.line);
+        SCOPED_TRACE(c.name);
+        const command_result result = run_typed(dir_cmd(c.name));
         EXPECT_TRUE(result.succeeded);
         EXPECT_EQ(result.screen.substr(0, result.screen.find('\n')),
                   " Directory of " + c.directory);
         EXPECT_EQ(names_listed(result.screen), c.listed);
     }
-    ASSERT_TRUE(run_line("dir c:\\ > root").succeeded);
-    EXPECT_EQ(contents("root").rfind(" Directory of /\r\n\r\n", 0), 0u);
 }
 
 TEST_F(Listing, PausesAfterEveryTwentyThreeLines) {
@@ -481,11 +665,13 @@ TEST_F(Listing, PausesAfterEveryTwentyThreeLines) {
     fs::remove("b.txt");
     for (int i = 0; i < 40; ++i)
         write_file(std::string("f").append(std::to_string(100 + i)), "");
+    typed_command paged = dir_cmd();
+    paged.paging = true;
     // 2 header lines, 40 entries and 2 totals: one pause after 23 lines.
     script_console console;
     console.type("x");
     clear_screen();
-    ASSERT_TRUE(run_command("dir /P"));
+    ASSERT_TRUE(run_command(paged.built()));
     ASSERT_EQ(console.waits().size(), 1u);
     const screen_grid& first = console.waits()[0];
     EXPECT_EQ(script_console::row(first, 1), "");
@@ -504,14 +690,15 @@ TEST_F(Listing, PausesAfterEveryTwentyThreeLines) {
     // The input ends at the pause: the listing stops there.
     script_console ended;
     clear_screen();
-    EXPECT_TRUE(run_command("dir /p"));
+    EXPECT_TRUE(run_command(paged.built()));
     EXPECT_EQ(ended.waits().size(), 1u);
     EXPECT_EQ(ended.row(25), "Press any key to continue . . .");
 
-    // Without /P, or into a file, it never waits.
+    // Without paging, or with the output sent nowhere, it never waits.
     script_console plain;
-    EXPECT_TRUE(run_command("dir"));
-    EXPECT_TRUE(run_command("dir /p > list"));
+    EXPECT_TRUE(run_command(dir_cmd().built()));
+    paged.output = output_kind::discard;
+    EXPECT_TRUE(run_command(paged.built()));
     EXPECT_TRUE(plain.waits().empty());
 }
 
@@ -526,7 +713,7 @@ TEST_F(Listing, LongAndStrangeNamesTakeTheirRows) {
     write_file("bell\a\bback\rreturn\nfeed", "");
     script_console console;
     clear_screen();
-    ASSERT_TRUE(run_command("dir"));
+    ASSERT_TRUE(run_command(dir_cmd().built()));
     EXPECT_EQ(console.row(4).substr(34), "a.txt");
     EXPECT_EQ(console.row(5).substr(34), "bell??back?return?feed");
     EXPECT_EQ(console.row(6).substr(34), std::string(46, 'm'));
@@ -535,42 +722,45 @@ TEST_F(Listing, LongAndStrangeNamesTakeTheirRows) {
     EXPECT_EQ(console.row(9).substr(0, 17), "        4 file(s)");
 }
 
-TEST_F(Listing, NormalOutputGoesWhereItIsSent) {
-    ASSERT_TRUE(run_line("dir > list.txt").screen.empty());
-    const std::string list = contents("list.txt");
-    EXPECT_EQ(list.rfind(" Directory of " + here() + "\r\n\r\n", 0), 0u);
-    EXPECT_NE(list.find("               0 list.txt\r\n"), std::string::npos);
-    EXPECT_EQ(list.substr(list.size() - 12), "bytes free\r\n");
-    // Every line ends in CR LF.
-    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'),
-              std::count(list.begin(), list.end(), '\r'));
-
-    ASSERT_TRUE(run_line("dir a.txt >> list.txt").succeeded);
-    const std::string both = contents("list.txt");
-    EXPECT_EQ(both.rfind(list, 0), 0u);
-    EXPECT_NE(both.find("               1 a.txt\r\n", list.size()), std::string::npos);
-
-    EXPECT_EQ(run_line("copy a.txt c.txt > \"out file\"").screen, "");
-    EXPECT_EQ(contents("out file"), one_copied + "\r\n");
-    // Errors always reach the screen.
-    EXPECT_EQ(run_line("copy nothere x >out").screen, "File not found - nothere");
-    EXPECT_EQ(contents("out"), none_copied + "\r\n");
-
-    EXPECT_EQ(run_line("dir > NUL").screen, "");
-    EXPECT_FALSE(fs::exists("NUL"));
-    EXPECT_FALSE(fs::exists("nul"));
+TEST_F(Listing, OutputSentNowhereLeavesOnlyMessagesAndQuestions) {
+    EXPECT_EQ(run_typed(quiet(dir_cmd())).screen, "");
+    EXPECT_EQ(run_typed(quiet(copy_cmd("a.txt", "c.txt"))).screen, "");
+    EXPECT_EQ(run_typed(quiet(copy_cmd("nothere", "x"))).screen, "File not found - nothere");
+    EXPECT_EQ(run_typed(quiet(copy_cmd("a.txt", "c.txt")), "n\r").screen,
+              "Overwrite c.txt (Yes/No/All)? n");
+    // "nul" is an ordinary name: no device stands behind it.
+    EXPECT_TRUE(run_typed(copy_cmd("a.txt", "nul")).succeeded);
+    EXPECT_EQ(contents("nul"), "A");
 }
 
-TEST_F(Commands, RefusesMoreFilesThanItCanHold) {
-    for (int i = 0; i <= match_limit; ++i)
-        close(open(std::string("f").append(std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
-    const command_result result = run_line("copy f* sub > nul");
-    EXPECT_FALSE(result.succeeded);
-    EXPECT_EQ(result.screen, "Too many files");
-    EXPECT_EQ(std::distance(fs::directory_iterator("sub"), fs::directory_iterator()), 1);
+TEST_F(Listing, FoldersOfAnySizeAreListedCopiedAndDeletedWhole) {
+    // More names, and longer, than any fixed table of this program held. In
+    // memory where there is room: on a disk each of the copies waits for it.
+    std::string place = fs::is_directory("/dev/shm") ? "/dev/shm/mq_many_XXXXXX" : "mq_many_XXXXXX";
+    ASSERT_NE(mkdtemp(place.data()), nullptr);
+    fs::current_path(place);
+    fs::create_directory("many");
+    fs::create_directory("copies");
+    const int count = 12000;
+    const std::string stem(24, 'n');
+    for (int i = 0; i < count; ++i)
+        close(
+            open(("many/" + stem + std::to_string(100000 + i)).c_str(), O_CREAT | O_WRONLY, 0644));
+    const command_result listed = run_typed(dir_cmd("many"));
+    EXPECT_TRUE(listed.succeeded);
+    EXPECT_NE(listed.screen.find("    12000 file(s)              0 bytes"), std::string::npos);
+    const command_result copied = run_typed(copy_cmd("many\\*.*", "copies"));
+    EXPECT_TRUE(copied.succeeded);
+    EXPECT_EQ(copied.screen, "    12000 file(s) copied");
+    EXPECT_EQ(std::distance(fs::directory_iterator("copies"), fs::directory_iterator()), count);
+    const command_result deleted = run_typed(del_cmd("many\\*.*"), "y\r");
+    EXPECT_TRUE(deleted.succeeded);
+    EXPECT_TRUE(fs::is_empty("many"));
+    fs::current_path(directory_);
+    fs::remove_all(place);
 }
 
-// ---- Names that a shell would have taken as commands ------------------------
+// ---- Names that a command line would have taken apart -----------------------
 
 // Lines sorted as tree() sorts them, each ending in a line feed.
 std::string sorted(std::vector<std::string> lines) {
@@ -581,50 +771,49 @@ std::string sorted(std::vector<std::string> lines) {
     return text;
 }
 
-TEST_F(Commands, NamesAreOnlyEverNames) {
+TEST_F(Listing, ATypedNameIsOnlyEverAName) {
+    // Beside each name stand victim and a: a redirection, a pipe, a switch,
+    // quotes, spaces or a second command read out of the name would touch one of them.
     const char* names[] = {
-        "a;b",
-        "a&b",
-        "$(id)",
-        "`id`",
-        "a\nb",
-        "x;touch pwned",
-        "x&touch pwned",
-        "$(touch pwned)",
-        "`touch pwned`",
-        "x|touch pwned",
-        "x\ntouch pwned",
-        "x; rm victim",
-        "x && rm victim",
-        "'x' \"$HOME\"",
+        "a>victim", "a >victim", "a>>victim", "a<victim", "a|victim", "\"a\"",     "a b",
+        " a",       "a;victim",  "a&victim",  "$(a)",     "`a`",      "a\nvictim",
     };
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        for (const bool quoted : {true, false}) {
-            const std::string typed = quoted ? std::string("\"").append(name).append("\"") : name;
-            for (const char* verb : {"copy", "ren", "del"}) {
-                SCOPED_TRACE(std::string(verb) + (quoted ? " quoted" : " as typed"));
-                for (const auto& entry : fs::directory_iterator("."))
-                    fs::remove_all(entry.path());
-                write_file(name, "N");
-                write_file("victim", "V");
-                const std::string line =
-                    std::string(verb) + " " + typed + (std::string(verb) == "del" ? "" : " other");
-                const command_result result = run_line(line);
-                const std::string untouched = sorted({std::string(name) + "=N", "victim=V"});
-                if (!result.succeeded) {
-                    EXPECT_EQ(tree(), untouched);
-                    continue;
-                }
-                const std::string expected =
-                    std::string(verb) == "copy"
-                        ? sorted({std::string(name) + "=N", "other=N", "victim=V"})
-                    : std::string(verb) == "ren" ? sorted({"other=N", "victim=V"})
-                                                 : sorted({"victim=V"});
-                EXPECT_EQ(tree(), expected);
+        const std::string n = name;
+        const std::string a = "a=A";
+        const std::string victim = "victim=V";
+        const struct {
+            typed_command command;
+            std::string tree;
+        } cases[] = {
+            {quiet(copy_cmd(n, "other")), sorted({n + "=N", a, "other=N", victim})},
+            {quiet(ren_cmd(n, "other")), sorted({a, "other=N", victim})},
+            {del_cmd(n), sorted({a, victim})},
+            {dir_cmd(n), sorted({n + "=N", a, victim})},
+            {quiet(copy_cmd("victim", n)), sorted({n + "=V", a, victim})},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.command.described());
+            for (const auto& entry : fs::directory_iterator("."))
+                fs::remove_all(entry.path());
+            write_file(name, "N");
+            write_file("a", "A");
+            write_file("victim", "V");
+            const command_result result = run_typed(c.command, "y\r");
+            EXPECT_TRUE(result.succeeded) << result.screen;
+            EXPECT_EQ(tree(), c.tree);
+            if (c.command.verb == command_verb::dir) {
+                std::string listed = n;
+                std::replace(listed.begin(), listed.end(), '\n', '?');
+                EXPECT_EQ(names_listed(result.screen), std::vector<std::string>{listed});
             }
         }
     }
+    // Wildcards keep their meaning.
+    reset({{"a>victim", "N"}, {"victim", "V"}});
+    EXPECT_TRUE(run_typed(del_cmd("a?victim")).succeeded);
+    EXPECT_EQ(tree(), standard_tree + "victim=V\n");
 }
 
 }  // namespace

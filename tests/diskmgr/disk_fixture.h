@@ -1,15 +1,19 @@
 // What the disk manager tests share: a fresh working directory per test,
-// files made in it, a picture of the whole tree, and the screen as text.
+// files made in it, a picture of the whole tree, the screen as text, and
+// commands built as the menu builds them.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,8 +40,10 @@ class InTempDirectory : public mq::test_support::fresh_directory {
                 lines.push_back(name + "->" + fs::read_symlink(it->path()).string());
             } else if (it->is_directory()) {
                 lines.push_back(name + "/");
-            } else {
+            } else if (it->is_regular_file()) {
                 lines.push_back(name + "=" + contents(it->path().string()));
+            } else {
+                lines.push_back(name + " (special)");
             }
         }
         std::sort(lines.begin(), lines.end());
@@ -60,18 +66,88 @@ inline std::string shown(const screen_grid& grid) {
     return text;
 }
 
+// A command as the menu hands it over, its names held here.
+struct typed_command {
+    command_verb verb;
+    std::string first;
+    std::string second;
+    output_kind output = output_kind::screen;
+    bool paging = false;
+
+    disk_command built() const { return {verb, first.c_str(), second.c_str(), paging, output}; }
+    // For traces: the verb and each name in brackets.
+    std::string described() const {
+        const char* verbs[] = {"dir", "copy", "del", "ren"};
+        return std::string(verbs[static_cast<int>(verb)]) + " [" + first + "] [" + second + "]" +
+               (output == output_kind::discard ? " > nul" : "") + (paging ? " /p" : "");
+    }
+};
+
+inline typed_command dir_cmd(const std::string& name = "") {
+    return {command_verb::dir, name, ""};
+}
+inline typed_command copy_cmd(const std::string& from, const std::string& to) {
+    return {command_verb::copy, from, to};
+}
+inline typed_command del_cmd(const std::string& name) {
+    return {command_verb::del, name, ""};
+}
+inline typed_command ren_cmd(const std::string& from, const std::string& to) {
+    return {command_verb::ren, from, to};
+}
+// The command with its normal output sent nowhere, as the menu sends COPY's and REN's.
+inline typed_command quiet(typed_command command) {
+    command.output = output_kind::discard;
+    return command;
+}
+
 struct command_result {
     bool succeeded;
     std::string screen;  // what the command left on a cleared screen
 };
 
-// Runs one command line on a cleared screen, with keys waiting to be read.
-inline command_result run_line(const std::string& line, const std::string& keys = "") {
+// Runs one command on a cleared screen, with keys waiting to be read.
+inline command_result run_typed(const typed_command& command, const std::string& keys = "") {
     script_console console;
     console.type(keys);
     clear_screen();
-    const bool succeeded = run_command(line.c_str());
+    const bool succeeded = run_command(command.built());
     return {succeeded, shown(console_grid())};
+}
+
+// Runs work in a child process and returns the text it gives, so that a
+// test can look at what happened where it could not survive it: a call
+// that hangs ends after a few seconds as "timed out" instead of hanging
+// the test. With as_nobody the child gives up root first (for the user
+// nobody), so that file permissions bind it; the working directory is
+// opened to everyone.
+inline std::string in_child(bool as_nobody, const std::function<std::string()>& work) {
+    if (as_nobody) fs::permissions(".", fs::perms::all);
+    int report[2];
+    if (pipe(report) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child < 0) return "no child";
+    if (child == 0) {
+        close(report[0]);
+        alarm(5);
+        // Permissions bind any other user already.
+        if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        const std::string text = work();
+        const bool sent =
+            write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        _exit(sent ? 0 : 1);
+    }
+    close(report[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t got; (got = read(report[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<std::size_t>(got));
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "timed out";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+    return text;
 }
 
 }  // namespace mq::diskmgr

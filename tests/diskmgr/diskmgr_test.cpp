@@ -49,6 +49,11 @@ std::vector<std::string> labels(const script_console& console) {
     return seen;
 }
 
+typed_command paged(typed_command command) {
+    command.paging = true;
+    return command;
+}
+
 class DiskManager : public InTempDirectory {
   protected:
     void SetUp() override {
@@ -112,23 +117,27 @@ TEST_F(DiskManager, EachFunctionAsksAtItsColumnsAndBuildsItsCommand) {
         std::vector<std::string> typed;
         std::string title;
         int first_column;
-        std::string command;
+        typed_command command;  // as the menu hands it over: the names exactly as typed
     } cases[] = {
-        {"\r", {""}, "", 31, "dir  /p"},
-        {"\r", {"C:\\Temp"}, "", 31, "dir C:\\Temp /p"},
-        {down + "\r", {"a b", "C:\\X"}, "COPY A FILE", 37, "copy a b C:\\X > nul"},
-        {down + down + "\r", {"MiXeD *.*"}, "DELETE A FILE", 39, "del MiXeD *.*"},
-        {up + up + "\r", {"x.txt", "y z"}, "RENAME A FILE", 39, "ren x.txt y z > nul"},
+        {"\r", {""}, "", 31, paged(dir_cmd(""))},
+        {"\r", {"C:\\Temp"}, "", 31, paged(dir_cmd("C:\\Temp"))},
+        {down + "\r", {"a b", "C:\\X"}, "COPY A FILE", 37, quiet(copy_cmd("a b", "C:\\X"))},
+        {down + down + "\r", {"MiXeD *.*"}, "DELETE A FILE", 39, del_cmd("MiXeD *.*")},
+        {up + up + "\r", {"x.txt", "y z"}, "RENAME A FILE", 39, quiet(ren_cmd("x.txt", "y z"))},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(c.command.described());
         script_console console;
         console.type(c.keys);
         for (const std::string& text : c.typed)
             console.line(text);
         console.type(" ");  // the key after a listing or a failed command
         run_diskmgr();
-        EXPECT_EQ(state.command_line, c.command);
+        const disk_command& built = state.command;
+        EXPECT_EQ((typed_command{built.verb, built.first_name, built.second_name, built.output,
+                                 built.paging})
+                      .described(),
+                  c.command.described());
         const std::vector<screen_grid>& waits = console.waits();
         ASSERT_GE(waits.size(), 2 + c.typed.size());
         const screen_grid& first = waits[waits.size() - 2 - c.typed.size()];
@@ -179,7 +188,7 @@ TEST_F(DiskManager, AFailedCommandWaitsForAKeyAndASuccessfulOneDoesNot) {
     script_console console;
     console.type(down + "\r").line("nothere").line("x").type("x");
     console.type(down + "\r").line("a.txt").line("b.txt");
-    console.type(down + down + "\r").line("*.*").type("y");
+    console.type(down + down + "\r").line("*.*").line("y");
     console.type(up + up + "\r").line("a.txt").line("b.txt").type("x");
     console.type(up + up + "\r").line("b.txt").line("c d");
     run_diskmgr();
@@ -203,7 +212,8 @@ TEST_F(DiskManager, AFailedCommandWaitsForAKeyAndASuccessfulOneDoesNot) {
     then(to_row_8);
     then({rename_first, rename_second, "RENAME A FILE / Duplicate file name or file not found"});
     then(to_row_8);
-    then({rename_first, rename_second, "RENAME A FILE / Too many parameters"});
+    // "c d" is one name; b.txt is gone with the rest.
+    then({rename_first, rename_second, "RENAME A FILE / Duplicate file name or file not found"});
     const std::vector<std::string> seen = labels(console);
     EXPECT_EQ(seen, expected);
     // The message stands on the row below the typed name.
@@ -214,6 +224,24 @@ TEST_F(DiskManager, AFailedCommandWaitsForAKeyAndASuccessfulOneDoesNot) {
     EXPECT_EQ(script_console::row(console.waits()[17], 13),
               "All files in directory will be deleted!");
     EXPECT_EQ(tree(), "");
+}
+
+TEST_F(DiskManager, TheEnterAfterAnAnswerNeverReachesTheMenu) {
+    write_file("b.txt", "B");
+    script_console console;
+    console.type(down + "\r").line("b.txt").line("a.txt").line("n");
+    console.type(down + down + "\r").line("*.*").line("N");
+    console.type(up + "\r");
+    run_diskmgr();
+    EXPECT_EQ(labels(console),
+              (std::vector<std::string>{on_first, no_pointer, "menu, pointer on row 6", copy_first,
+                                        copy_second, "COPY A FILE / Overwrite a.txt (Yes/No/All)?",
+                                        on_first, no_pointer, "menu, pointer on row 6", no_pointer,
+                                        "menu, pointer on row 7",
+                                        "DELETE A FILE / Please enter the filename to delete :",
+                                        "DELETE A FILE / Are you sure (Y/N)?", on_first, no_pointer,
+                                        "menu, pointer on row 9"}));
+    EXPECT_EQ(tree(), "a.txt=A\nb.txt=B\n");
 }
 
 }  // namespace

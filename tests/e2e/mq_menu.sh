@@ -49,8 +49,8 @@ wait_for_menu
 
 # The OS Shell: a clear screen with the way back, the shell here, exit.
 e2e_keys Down Down Down Down Down Enter
-e2e_wait_for "Type EXIT to return to the Main Menu"
-e2e_expect_row 1 "Type EXIT to return to the Main Menu"
+e2e_wait_for "Type exit to return to the Main Menu"
+e2e_expect_row 1 "Type exit to return to the Main Menu"
 e2e_type "echo in-\$(pwd)"
 e2e_keys Enter
 e2e_wait_for "in-$E2E_TMP"

@@ -1,15 +1,31 @@
-// The disk manager interpreter's pure parts with arbitrary bytes: a command
-// line cut into words, a typed name made a path, a wildcard pattern matched
-// against a name, and a target name built from a pattern and a source. No
-// buffer is written past its capacity, the words stay inside their table,
-// and the matcher agrees with a plain model of the matching rules.
+// The disk manager interpreter with arbitrary bytes. Its pure parts: a
+// typed name made a path, a wildcard pattern matched against a name, and a
+// target name built from a pattern and a source; no buffer is written past
+// its capacity and the matcher agrees with a plain model of the matching
+// rules. Then the commands themselves, on a scratch directory made afresh
+// for each input: whatever the names and answers, no file changes, appears
+// or goes unless a typed name stands for it, and the files in a folder no
+// name can reach keep every byte.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "diskmgr/interpreter.h"
+#include "diskmgr/naming.h"
+#include "toolkit/console.h"
+#include "toolkit/script.h"
 
 namespace {
 
@@ -70,53 +86,6 @@ bool build(const std::string& pattern, const std::string& source, int capacity,
     return built;
 }
 
-void check_parse(const std::string& line) {
-    dm::parsed_command command;
-    const dm::parse_status status = dm::parse_command_line(line.c_str(), command);
-    if ((status == dm::parse_status::too_long) != (line.size() > dm::command_line_limit)) {
-        std::abort();
-    }
-    if (status != dm::parse_status::ok) return;
-    const int table = static_cast<int>(sizeof command.words);
-    auto check_word = [&](int offset) {
-        if (offset < 0 || offset >= table) std::abort();
-        if (std::memchr(command.words + offset, '\0', static_cast<std::size_t>(table - offset)) ==
-            nullptr) {
-            std::abort();
-        }
-    };
-    check_word(command.command);
-    for (int i = 0; i < command.name_count; ++i)
-        check_word(command.names[i]);
-    for (int i = 0; i < command.switch_count; ++i)
-        check_word(command.switches[i]);
-    if (command.output_name >= 0) check_word(command.output_name);
-    // Without quotes or redirections, the words are the line split at blanks.
-    if (line.find_first_of("\"<>|") != std::string::npos) return;
-    std::vector<std::string> blanks_split;
-    std::string current;
-    for (const char c : line + " ") {
-        if (c == ' ' || c == '\t') {
-            if (!current.empty()) blanks_split.push_back(current);
-            current.clear();
-        } else {
-            current.push_back(c);
-        }
-    }
-    std::vector<std::string> words = {command.words + command.command};
-    int next_name = 0;
-    int next_switch = 0;
-    // Names and switches stand in the table in the order of the line.
-    while (next_name < command.name_count || next_switch < command.switch_count) {
-        const bool take_name = next_switch == command.switch_count ||
-                               (next_name < command.name_count &&
-                                command.names[next_name] < command.switches[next_switch]);
-        words.push_back(command.words +
-                        (take_name ? command.names[next_name++] : command.switches[next_switch++]));
-    }
-    if (words != blanks_split) std::abort();
-}
-
 void check_path(const std::string& word, int capacity) {
     std::vector<char> buffer(static_cast<std::size_t>(capacity) + 16, '#');
     if (dm::to_path(word.c_str(), buffer.data(), capacity) &&
@@ -128,17 +97,202 @@ void check_path(const std::string& word, int capacity) {
     }
 }
 
+// ---- The commands on a scratch directory ------------------------------
+
+namespace fs = std::filesystem;
+
+// Every entry below the scratch directory: path -> contents ("/" for a
+// directory).
+using file_tree = std::map<std::string, std::string>;
+
+file_tree read_tree() {
+    file_tree tree;
+    for (auto it = fs::recursive_directory_iterator("."); it != fs::end(it); ++it) {
+        const std::string path = it->path().lexically_relative(".").string();
+        if (it->is_directory(), it->is_directory() && !it->is_symlink()) {
+            tree[path] = "/";
+            continue;
+        }
+        std::ifstream in(it->path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        tree[path] = bytes.str();
+    }
+    return tree;
+}
+
+// The files each input starts with. Names may hold only the letters of
+// name_letters, which has no k: keep/ is out of every name's reach.
+void make_scratch() {
+    for (const auto& entry : fs::directory_iterator("."))
+        fs::remove_all(entry.path());
+    const char* const files[][2] = {
+        {"a", "A"},   {"b.txt", "BB"}, {"a>b", "A>B"},       {"c d", "C D"},   {".hidden", "H"},
+        {"d/e", "E"}, {"d/a", "DA"},   {"keep/victim", "V"}, {"keep/a", "KA"},
+    };
+    fs::create_directory("d");
+    fs::create_directory("keep");
+    for (const auto& file : files)
+        std::ofstream(file[0], std::ios::binary) << file[1];
+}
+
+// The letters typed names are made of: those of the names above, the
+// wildcards, and everything a command line would have taken apart.
+constexpr char name_letters[] = "abcde.txt*?>< |\"/\\:;&-";
+
+std::string typed_name(const std::string& bytes) {
+    std::string name;
+    for (const char c : bytes) {
+        const bool letter = std::strchr(name_letters, c) != nullptr;
+        name.push_back(
+            letter ? c : name_letters[static_cast<unsigned char>(c) % (sizeof name_letters - 1)]);
+    }
+    return name.substr(0, 39);
+}
+
+// Whether a typed name stays inside the scratch directory: no absolute
+// path and no way up.
+bool stays_inside(const std::string& name) {
+    char path[512];
+    if (!dm::to_path(name.c_str(), path, sizeof path)) return false;
+    return path[0] != '/' && std::strstr(path, "..") == nullptr;
+}
+
+// The parts of the path a typed name stands for, without empty and "."
+// parts: none for the scratch directory itself, one for a name in it.
+std::vector<std::string> path_parts(const std::string& name) {
+    char path[512];
+    dm::to_path(name.c_str(), path, sizeof path);
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char* p = path;; ++p) {
+        if (*p == '/' || *p == '\0') {
+            if (!part.empty() && part != ".") parts.push_back(part);
+            part.clear();
+            if (*p == '\0') break;
+        } else {
+            part.push_back(*p);
+        }
+    }
+    return parts;
+}
+
+bool touches_everything(const std::string& name) {
+    return path_parts(name).empty();
+}
+
+// The name's last part when the name stands for something at the top of
+// the scratch directory; "" when it lies deeper.
+std::string last_part_here(const std::string& name) {
+    const std::vector<std::string> parts = path_parts(name);
+    return parts.size() == 1 ? parts[0] : std::string();
+}
+
+bool may_touch(const std::string& top_name, const std::string& first, const std::string& second,
+               const file_tree& before) {
+    for (const std::string* name : {&first, &second}) {
+        if (touches_everything(*name)) return true;
+        const std::string last = last_part_here(*name);
+        if (last.empty()) continue;
+        if (last == top_name || dm::match_wildcard(last.c_str(), top_name.c_str())) return true;
+    }
+    // A target pattern builds names from the sources, wherever they are.
+    const std::string target = last_part_here(second);
+    if (!dm::has_wildcards(target.c_str())) return false;
+    for (const auto& [path, contents] : before) {
+        const std::string source = fs::path(path).filename().string();
+        char built[512];
+        if (dm::build_target_name(target.c_str(), source.c_str(), built, sizeof built) &&
+            top_name == built)
+            return true;
+    }
+    return false;
+}
+
+void check_commands(std::uint8_t control, const std::string& first_bytes,
+                    const std::string& second_bytes, const std::string& keys) {
+    static const bool ready = [] {
+        // In memory where there is room, so that the copies' fsyncs cost little.
+        const fs::path base =
+            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        static const fs::path scratch = base / ("interpreter_fuzz." + std::to_string(::getpid()));
+        // The scratch directories of runs that did not end by exit, which
+        // cleans up after itself: their processes are gone.
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(base, ignored)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("interpreter_fuzz.", 0) != 0) continue;
+            const long pid = std::strtol(name.c_str() + 17, nullptr, 10);
+            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                fs::remove_all(entry.path(), ignored);
+        }
+        fs::create_directories(scratch);
+        fs::current_path(scratch);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::current_path("/", ignored);
+            fs::remove_all(scratch, ignored);
+        });
+        setenv("TZ", "UTC", 1);
+        return true;
+    }();
+    (void)ready;
+    const std::string first = typed_name(first_bytes);
+    const std::string second = typed_name(second_bytes);
+    if (!stays_inside(first) || !stays_inside(second)) return;
+    make_scratch();
+    const file_tree before = read_tree();
+    {
+        mq::script_console console;
+        console.record(false);
+        console.type(keys.substr(0, 64));
+        const dm::command_verb verb = static_cast<dm::command_verb>(control % 4);
+        const dm::disk_command command = {
+            verb, first.c_str(),
+            verb == dm::command_verb::dir || verb == dm::command_verb::del ? "" : second.c_str(),
+            (control & 4) != 0,
+            (control & 8) != 0 ? dm::output_kind::discard : dm::output_kind::screen};
+        dm::run_command(command);
+    }
+    // DIR changes nothing; DEL only takes files away.
+    const bool lists = control % 4 == static_cast<int>(dm::command_verb::dir);
+    const bool deletes = control % 4 == static_cast<int>(dm::command_verb::del);
+    const std::string& target = lists || deletes ? first : second;
+    const file_tree after = read_tree();
+    std::map<std::string, bool> seen;
+    for (const auto& [path, contents] : before)
+        seen[path] = true;
+    for (const auto& [path, contents] : after)
+        seen[path] = true;
+    for (const auto& [path, present] : seen) {
+        const auto old_entry = before.find(path);
+        const auto new_entry = after.find(path);
+        const bool same = old_entry != before.end() && new_entry != after.end() &&
+                          old_entry->second == new_entry->second;
+        if (same) continue;
+        // keep/ is out of reach; no temporary file is left behind anywhere.
+        if (path.rfind("keep", 0) == 0 || path.find(".mq-copy") != std::string::npos) std::abort();
+        if (lists || (deletes && (old_entry == before.end() || new_entry != after.end())))
+            std::abort();
+        // Files inside d/ are reached through a name with a directory part.
+        if (path.find('/') != std::string::npos) continue;
+        if (!may_touch(path, first, target, before)) std::abort();
+    }
+}
+
 }  // namespace
 
-// The input is a capacity byte, then a command line, a pattern and a name
-// separated by zero bytes.
+// The input is a capacity byte, a control byte (the command's verb, paging
+// and output), then a command line, a pattern, a name, and the typed names
+// and answers of a command, separated by zero bytes.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+    if (size < 2) return 0;
     const int capacity = 1 + data[0] % 64;
-    std::string parts[3];
+    const std::uint8_t control = data[1];
+    std::string parts[6];
     int part = 0;
-    for (std::size_t i = 1; i < size; ++i) {
-        if (data[i] == 0 && part < 2) {
+    for (std::size_t i = 2; i < size; ++i) {
+        if (data[i] == 0 && part < 5) {
             ++part;
         } else if (data[i] != 0) {
             parts[part].push_back(static_cast<char>(data[i]));
@@ -149,9 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& name = parts[2];
     if (pattern.size() > 64 || name.size() > 64) return 0;
 
-    check_parse(line);
     check_path(line, capacity);
-
     if (dm::match_wildcard(pattern.c_str(), name.c_str()) != model_match(pattern, name)) {
         std::abort();
     }
@@ -177,5 +329,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
+    check_commands(control, parts[3], parts[4], parts[5]);
     return 0;
 }

@@ -163,15 +163,20 @@ void expect_empty_frame(const screen_grid& grid) {
 }
 
 TEST_F(Helpview, WithoutAHelpFileSaysSoAndEndsAfterOneKey) {
-    script_console con;
-    con.type("x\r\r");
-    run_helpview();
-    ASSERT_EQ(con.waits().size(), 1u);
-    EXPECT_EQ(con.row(25), "Cannot find help file.  Press any key");
-    EXPECT_EQ(console_grid().at(1, 25).fg, colour_white);
-    EXPECT_EQ(con.row(2).substr(0, 3), "═");
-    for (int row = 3; row <= 23; ++row)
-        EXPECT_EQ(con.row(row), "") << row;
+    // A directory of that name is no help file either.
+    for (const bool directory : {false, true}) {
+        SCOPED_TRACE(directory ? "a directory" : "no file");
+        if (directory) fs::create_directory("mq.hlp");
+        script_console con;
+        con.type("x\r\r");
+        run_helpview();
+        ASSERT_EQ(con.waits().size(), 1u);
+        EXPECT_EQ(con.row(25), "Cannot find help file.  Press any key");
+        EXPECT_EQ(console_grid().at(1, 25).fg, colour_white);
+        EXPECT_EQ(con.row(2).substr(0, 3), "═");
+        for (int row = 3; row <= 23; ++row)
+            EXPECT_EQ(con.row(row), "") << row;
+    }
 }
 
 TEST_F(Helpview, ShowsEachTopicsRangeAndComesBackToTheFirstEntry) {
@@ -222,11 +227,12 @@ TEST_F(Helpview, ShowsEachTopicsRangeAndComesBackToTheFirstEntry) {
 }
 
 TEST_F(Helpview, AnEmptyOrUnreadableFileGivesBlankTopics) {
-    for (const bool directory : {false, true}) {
-        SCOPED_TRACE(directory ? "a directory" : "an empty file");
+    // /proc/self/mem opens as a file, and every read of it from the start fails.
+    for (const bool unreadable : {false, true}) {
+        SCOPED_TRACE(unreadable ? "a file that cannot be read" : "an empty file");
         fs::remove_all("mq.hlp");
-        if (directory) {
-            fs::create_directory("mq.hlp");
+        if (unreadable) {
+            fs::create_symlink("/proc/self/mem", "mq.hlp");
         } else {
             write_help("");
         }

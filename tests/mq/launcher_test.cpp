@@ -2,10 +2,12 @@
 // and how mq finds the rest of the suite from its own file.
 #include "mq/launcher.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -184,6 +186,31 @@ TEST_F(Launcher, TheShellIsTheUsersOwn) {
     EXPECT_EQ(report(), expected_report(shell, root_ / "work"));
     setenv("SHELL", (root_ / "no-such-shell").c_str(), 1);
     EXPECT_FALSE(starter.run(program::shell, place::current_directory));
+}
+
+TEST_F(Launcher, ARelativeShellIsNeverLookedUpHereOrOnThePath) {
+    // A file of that name here or on the path would write the report; /bin/sh
+    // stands in for it and, reading from /dev/null, ends at once.
+    for (const char* folder : {"work", "work/bin", "decoys"})
+        fs::create_directories(root_ / folder);
+    for (const char* folder : {"work", "work/bin", "decoys"})
+        write_script(root_ / folder / "evil", "");
+    const int saved_input = dup(0);
+    ASSERT_GE(saved_input, 0);
+    const int null_input = open("/dev/null", O_RDONLY);
+    ASSERT_GE(null_input, 0);
+    dup2(null_input, 0);
+    close(null_input);
+    spawn_launcher starter(folders_);
+    for (const char* shell : {"evil", "./evil", "bin/evil", ""}) {
+        SCOPED_TRACE(shell);
+        fs::remove(root_ / "report");
+        setenv("SHELL", shell, 1);
+        EXPECT_TRUE(starter.run(program::shell, place::current_directory));
+        EXPECT_FALSE(fs::exists(root_ / "report"));
+    }
+    dup2(saved_input, 0);
+    close(saved_input);
 }
 
 TEST_F(Launcher, FindsTheInstalledLayoutOrElseTheBuildLayout) {

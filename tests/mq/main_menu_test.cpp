@@ -162,7 +162,7 @@ TEST_F(MainMenu, TheShellStartsOnAClearScreenThatSaysHowToComeBack) {
     run_main_menu(starter);
     ASSERT_EQ(starter.starts.size(), 1u);
     const screen_grid& shown = starter.starts[0].screen;
-    EXPECT_EQ(script_console::row(shown, 1), "Type EXIT to return to the Main Menu");
+    EXPECT_EQ(script_console::row(shown, 1), "Type exit to return to the Main Menu");
     for (int row = 2; row <= 25; ++row)
         EXPECT_EQ(script_console::row(shown, row), "");
     EXPECT_EQ(shown.at(1, 1).fg, colour_white);

@@ -4,7 +4,10 @@
 // gets its message (a name too long gets the bell for every refused key),
 // the program goes on, and no file is lost or changed but the one asked for.
 // The faults of SAVE and the creator themselves are in their own tests.
+// Last, files that are no plain files: a FIFO where the runner, the help
+// viewer or COPY reads a file's contents is refused at once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -12,6 +15,8 @@
 #include "creator/creator.h"
 #include "diskmgr/diskmgr.h"
 #include "editor/editor.h"
+#include "helpview/helpview.h"
+#include "runner/runner.h"
 #include "tests/diskmgr/disk_fixture.h"
 #include "toolkit/console.h"
 #include "toolkit/script.h"
@@ -82,7 +87,7 @@ TEST_F(FileFaults, AWriteThatCannotBeDoneIsReportedAndLosesNothing) {
              write_file("a.txt", "A");
              fs::create_symlink("/dev/full", "full");
          },
-         [](script_console& con) { disk_command(con, 6, "a.txt", "full", "y"); },
+         [](script_console& con) { disk_command(con, 6, "a.txt", "full", "y\r"); },
          diskmgr::run_diskmgr, "Insufficient disk space", 0, "a.txt=A\nfull->/dev/full\n"},
         {"COPY into a missing directory", [] { write_file("a.txt", "A"); },
          [](script_console& con) { disk_command(con, 6, "a.txt", "nodir\\a.txt"); },
@@ -127,6 +132,41 @@ TEST_F(FileFaults, AWriteThatCannotBeDoneIsReportedAndLosesNothing) {
         for (const auto& entry : fs::directory_iterator("."))
             fs::remove_all(entry.path());
     }
+}
+
+// Each program runs in a child process that a blocking open would leave
+// asleep: after a few seconds that reads "timed out".
+TEST_F(FileFaults, AFifoInPlaceOfAFileIsRefusedAtOnce) {
+    ASSERT_EQ(mkfifo("ff.MQP", 0666), 0);
+    ASSERT_EQ(mkfifo("mq.hlp", 0666), 0);
+    write_file("a.txt", "A");
+    const struct {
+        const char* what;
+        void (*type)(script_console&);
+        void (*run)();
+        std::string message;
+    } cases[] = {
+        {"the runner, a program file that is a FIFO",
+         [](script_console& con) { con.line("ff").type("k"); }, runner::run_runner,
+         "Cannot read the program.  Press any key"},
+        {"the help viewer, a help file that is a FIFO", [](script_console& con) { con.type("k"); },
+         helpview::run_helpview, "Cannot find help file.  Press any key"},
+        {"COPY from a FIFO", [](script_console& con) { disk_command(con, 6, "ff.MQP", "b.txt"); },
+         diskmgr::run_diskmgr, "File not found - ff.MQP"},
+        {"COPY onto a FIFO", [](script_console& con) { disk_command(con, 6, "a.txt", "mq.hlp"); },
+         diskmgr::run_diskmgr, "Access denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string seen = diskmgr::in_child(false, [&c] {
+            script_console con;
+            c.type(con);
+            c.run();
+            return waited_showing(con, c.message) ? std::string("refused") : con.text();
+        });
+        EXPECT_EQ(seen, "refused");
+    }
+    EXPECT_EQ(tree(), "a.txt=A\nff.MQP (special)\nmq.hlp (special)\n");
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 // The disk manager: a boxed menu of four disk functions. Each function asks
-// for one or two names, builds one command line and hands it to the command
-// interpreter; the disk manager itself touches no file.
+// for one or two names, builds one command of them and hands it to the
+// command interpreter; the disk manager itself touches no file.
 #pragma once
 
 #include <cstdint>
+
+#include "diskmgr/interpreter.h"
 
 namespace mq::diskmgr {
 
 inline constexpr int drive_name_size = 28;  // 27 characters and the terminator
 inline constexpr int filename_size = 40;    // 39 characters and the terminator
-// The longest command two 39-character names give is 90 characters.
-inline constexpr int command_line_size = 96;
 
 // The disk manager's screens. Each pass returns the screen that comes next.
 enum class screen : std::uint8_t {
@@ -27,7 +27,7 @@ struct diskmgr_state {
     char drive_name[drive_name_size];
     char first_filename[filename_size];
     char second_filename[filename_size];
-    char command_line[command_line_size];
+    disk_command command;  // the last command handed over, its names in the buffers above
 };
 
 extern diskmgr_state state;

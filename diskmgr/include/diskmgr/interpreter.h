@@ -1,89 +1,50 @@
-// The disk manager's command interpreter: DIR, COPY, DEL (ERASE) and REN
-// (RENAME) in the DOS command language, carried out in this process with
-// POSIX file calls. No shell and no other program is ever started, so a
-// typed name is only ever a name.
-//
-// Normal output goes to the screen, to a file named after > or >>, or
-// nowhere (> NUL). Error messages and questions always go to the screen.
-// All state is fixed in size; nothing is allocated while a command runs.
+// The disk manager's command interpreter: DIR, COPY, DEL and REN with the
+// meanings of the DOS commands, carried out in this process with POSIX file
+// calls. A command arrives built, not as a line to be parsed: its verb, the
+// names exactly as typed and where its normal output goes. No shell and no
+// other program is ever started, and no character of a name is read as
+// anything but part of the name, so a typed name is only ever a name.
+// * and ? in a name are wildcards; \ separates directories and a leading
+// drive ("C:") is dropped.
 #pragma once
 
 #include <cstdint>
 
 namespace mq::diskmgr {
 
-// The longest command line the interpreter takes, without its terminator.
-inline constexpr int command_line_limit = 255;
-
-// A command handles at most this many matching files, and their names take
-// at most name_pool_size bytes together; a larger match is refused before
-// anything is touched.
-inline constexpr int match_limit = 8192;
-inline constexpr int name_pool_size = 1 << 18;
-
-// The listing pauses after this many lines when asked to (DIR /P).
+// The listing pauses after this many lines when asked to.
 inline constexpr int page_lines = 23;
+
+enum class command_verb : std::uint8_t {
+    dir,   // list a directory, or the files a pattern matches
+    copy,  // copy files
+    del,   // delete files
+    ren,   // rename files
+};
 
 enum class output_kind : std::uint8_t {
     screen,   // normal output on the console
-    discard,  // > NUL
-    create,   // > NAME: the file is created or emptied first
-    append,   // >> NAME: added at the end of the file, created when missing
+    discard,  // normal output goes nowhere (> NUL)
 };
 
-// A command line cut into words. Every word is stored back to back in
-// words, each terminated, with its quotes removed; the other fields hold
-// offsets into words.
-struct parsed_command {
-    char words[command_line_limit + 2];
-    std::int16_t command;  // the command word, -1 when the line holds none
-    std::int16_t name_count;
-    std::int16_t names[command_line_limit];
-    std::int16_t switch_count;
-    std::int16_t switches[command_line_limit];  // words of "/" and one letter
+// One command. An empty name is a name not given: DIR then lists the
+// current directory and COPY copies into it; DEL and REN need theirs.
+struct disk_command {
+    command_verb verb;
+    const char* first_name;   // what the command works on
+    const char* second_name;  // COPY's target, REN's new name; "" for DIR and DEL
+    bool paging;              // pause after each screenful of normal output
     output_kind output;
-    std::int16_t output_name;  // the word after > or >>, -1 without one
 };
 
-enum class parse_status : std::uint8_t {
-    ok,
-    blank,         // nothing but spaces, tabs and perhaps a redirection
-    syntax_error,  // | or <, or > without a name
-    too_long,      // more than command_line_limit characters
-};
+// Reserves the room an ordinary folder's names take, so that commands on
+// such folders allocate nothing; larger folders get more room as needed.
+void prepare_interpreter();
 
-// Cuts line into its command word, names, switches and output redirection.
-// Words are split at spaces and tabs and at > < |; a pair of double quotes
-// keeps spaces (and > < |) inside one word. A quoted word is always a name.
-parse_status parse_command_line(const char* line, parsed_command& command);
-
-// Turns a typed name into a path: a leading drive ("C:") is dropped, the
-// drive alone stands for the current directory, and \ becomes /. Returns
-// false when the path does not fit capacity bytes.
-bool to_path(const char* word, char* path, int capacity);
-
-// True when text holds * or ?.
-bool has_wildcards(const char* text);
-
-// Whether name is matched by pattern. A pattern without wildcards is that
-// exact name. Otherwise * matches any run of characters and ? exactly one,
-// letters match without regard to case, a final ".*" may also match nothing
-// (so *.* matches every name), a final "." matches names without a dot, and
-// names starting with "." are never matched.
-bool match_wildcard(const char* pattern, const char* name);
-
-// Builds the name a file called source gets from a target pattern such as
-// *.BAK: pattern and source are taken part by part (the name before the last
-// dot, then the extension); in each part ? takes the source's character at
-// that place, * takes the rest of the source's part, and any other character
-// stands for itself. A pattern without a dot treats the whole source name as
-// one part. Returns false when the result is empty, "." or "..", or does
-// not fit capacity bytes.
-bool build_target_name(const char* pattern, const char* source, char* target, int capacity);
-
-// Carries out one command line on the console: normal output from the
-// cursor on (starting on a fresh line), questions answered with read_key.
-// Returns true when the command reported no error.
-bool run_command(const char* command_line);
+// Carries out one command on the console: normal output from the cursor on
+// (starting on a fresh line), questions answered with a typed line. Error
+// messages and questions always go to the screen. Returns true when the
+// command reported no error.
+bool run_command(const disk_command& command);
 
 }  // namespace mq::diskmgr

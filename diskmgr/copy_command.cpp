@@ -1,0 +1,372 @@
+// COPY: copies the files a name stands for to a file, into a directory, or
+// to the names a target pattern builds, asking before a file is replaced.
+// A copy is whole or not there: its bytes go to a new file beside the
+// target, which reaches the disk before it takes the target's name. Only
+// where the directory takes no new file is a writable target rewritten
+// where it stands, as cp does.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+#include "diskmgr/naming.h"
+#include "output.h"
+#include "scan.h"
+#include "toolkit/text_input.h"
+
+namespace mq::diskmgr {
+
+namespace {
+
+char copy_buffer[65536];
+char full_path[PATH_MAX];
+
+void report_copied(int count) {
+    char line[48];
+    std::snprintf(line, sizeof line, "%9d file(s) copied", count);
+    out_line(line);
+}
+
+// Where one copy's bytes go.
+struct destination {
+    descriptor own_directory;  // opened when a link leads elsewhere
+    int directory;
+    char name[name_size];
+    bool direct;           // a device: written into as it is, there is nothing to replace
+    bool exists;           // a file is there, to be replaced
+    struct stat existing;  // that file's status
+};
+
+// Decides where a copy to name in directory goes. A link to a file leads to
+// that file, so that the link stays a link; a device is written into;
+// anything else but a plain file cannot be a target, and neither can a
+// read-only file. Returns 0 or an errno.
+int find_destination(int directory, const char* directory_path, const char* name,
+                     destination& target) {
+    target.directory = directory;
+    target.direct = false;
+    target.exists = false;
+    std::snprintf(target.name, sizeof target.name, "%s", name);
+    struct stat status;
+    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    const bool link = S_ISLNK(status.st_mode);
+    // A link that leads nowhere is replaced like a missing file.
+    if (link && ::fstatat(directory, name, &status, 0) != 0) return 0;
+    if (S_ISCHR(status.st_mode) || S_ISREG(status.st_mode)) {
+        if (read_only(status)) return EACCES;
+    } else {
+        return EACCES;
+    }
+    if (S_ISCHR(status.st_mode)) {
+        target.direct = true;
+        return 0;
+    }
+    target.exists = true;
+    target.existing = status;
+    if (!link) return 0;
+    char joined[PATH_MAX + name_size];
+    join_path(directory_path, name, joined, sizeof joined);
+    if (::realpath(joined, full_path) == nullptr) return errno;
+    char linked_directory[PATH_MAX];
+    char linked_name[PATH_MAX];
+    split_path(full_path, linked_directory, linked_name);
+    if (std::strlen(linked_name) >= sizeof target.name) return ENAMETOOLONG;
+    std::strcpy(target.name, linked_name);
+    target.own_directory.reset(::open(linked_directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (target.own_directory.get() < 0) return errno;
+    target.directory = target.own_directory.get();
+    return 0;
+}
+
+// Errors of copy_file_range that say only that it cannot be used here.
+bool range_unsupported(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Copies what is left of from into to. The kernel copies first, which lets
+// a file system that can clone the file do so; where it cannot, and for a
+// file that says it is empty (as many in /proc do), the bytes are read and
+// written here.
+int copy_bytes(int from, int to) {
+    bool copied = false;
+    for (;;) {
+        const ssize_t done = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+        if (done > 0) {
+            copied = true;
+            continue;
+        }
+        if (done == 0 && copied) return 0;
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0 && !range_unsupported(errno)) return errno;
+        break;
+    }
+    for (;;) {
+        const ssize_t got = ::read(from, copy_buffer, sizeof copy_buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t wrote =
+                ::write(to, copy_buffer + done, static_cast<std::size_t>(got - done));
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote < 0) return errno;
+            done += wrote;
+        }
+    }
+}
+
+// The file a copy is made in before it takes the target's name.
+struct new_file {
+    descriptor fd;
+    char name[64];   // its hidden name in the directory, "" while it has none
+    bool anonymous;  // made without a name: a copy cut short leaves nothing
+};
+
+// The next hidden name for a file of this process beside a target.
+void next_hidden_name(char* name, std::size_t size) {
+    static unsigned counter = 0;
+    std::snprintf(name, size, ".mq-copy-%d-%u", static_cast<int>(::getpid()), ++counter);
+}
+
+// Whether a file without a name can be given one: through its entry in
+// /proc/self/fd, which needs /proc.
+bool can_link_anonymous() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// A new file in directory, without a name where the file system allows it
+// and with a hidden one elsewhere. Returns 0 or an errno.
+int create_new_file(int directory, new_file& file) {
+    file.name[0] = '\0';
+    file.anonymous = false;
+    if (can_link_anonymous()) {
+        const int fd = ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            file.fd.reset(fd);
+            file.anonymous = true;
+            return 0;
+        }
+        // These say the file system (or the kernel) makes no files without a name.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    }
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        next_hidden_name(file.name, sizeof file.name);
+        const int fd =
+            ::openat(directory, file.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            file.fd.reset(fd);
+            return 0;
+        }
+        if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    file.name[0] = '\0';
+    return error;
+}
+
+// Gives the finished file the target's name; replace tells whether a file
+// has that name now. A file without a name is linked in directly when the
+// name is free; a name in use is replaced by a rename, in one step.
+int put_in_place(new_file& file, int directory, const char* name, bool replace) {
+    if (file.anonymous) {
+        char self[32];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd.get());
+        if (!replace) {
+            if (::linkat(AT_FDCWD, self, directory, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+            if (errno != EEXIST) return errno;
+        }
+        for (;;) {
+            next_hidden_name(file.name, sizeof file.name);
+            if (::linkat(AT_FDCWD, self, directory, file.name, AT_SYMLINK_FOLLOW) == 0) break;
+            if (errno != EEXIST) {
+                file.name[0] = '\0';
+                return errno;
+            }
+        }
+    }
+    if (::renameat(directory, file.name, directory, name) != 0) return errno;
+    file.name[0] = '\0';
+    return 0;
+}
+
+// The new file's permissions, owner and times: a replaced file keeps its
+// permissions and owner, a new one gets the source's permissions as any new
+// file would; both keep the source's times. A file system that refuses them
+// still has the bytes.
+void set_attributes(int fd, const struct stat& source, const destination& target) {
+    if (target.exists) {
+        (void)::fchown(fd, target.existing.st_uid, target.existing.st_gid);
+        (void)::fchmod(fd, target.existing.st_mode & 0777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        (void)::fchmod(fd, source.st_mode & 0777 & ~mask);
+    }
+    const timespec times[2] = {source.st_atim, source.st_mtim};
+    (void)::futimens(fd, times);
+}
+
+// Opens the target itself for writing, without waiting, when it is still a
+// file of type (S_IFREG or S_IFCHR). Returns 0 or an errno.
+int open_for_writing(const destination& target, mode_t type, descriptor& file) {
+    file.reset(
+        ::openat(target.directory, target.name, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) return errno;
+    struct stat now;
+    if (::fstat(file.get(), &now) != 0) return errno;
+    return (now.st_mode & S_IFMT) == type ? 0 : EACCES;
+}
+
+// Where the directory takes no new file but the target itself may be
+// written, its bytes are replaced where they are, as cp does.
+int copy_in_place(int source, const struct stat& status, const destination& target) {
+    descriptor file;
+    if (const int error = open_for_writing(target, S_IFREG, file); error != 0) return error;
+    if (::ftruncate(file.get(), 0) != 0) return errno;
+    int error = copy_bytes(source, file.get());
+    if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+    const timespec times[2] = {status.st_atim, status.st_mtim};
+    (void)::futimens(file.get(), times);
+    return error;
+}
+
+// Copies one file. Returns 0 or an errno.
+int copy_file(int source_directory, const char* source_name, destination& target) {
+    descriptor source(open_regular_file(source_directory, source_name));
+    if (source.get() < 0) return errno == EINVAL ? EACCES : errno;
+    struct stat status;
+    if (::fstat(source.get(), &status) != 0) return errno;
+    // The source is read once from start to end: the kernel may read ahead.
+    (void)::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (target.direct) {
+        descriptor device;
+        if (const int error = open_for_writing(target, S_IFCHR, device); error != 0) return error;
+        return copy_bytes(source.get(), device.get());
+    }
+    new_file copy;
+    int error = create_new_file(target.directory, copy);
+    if (error == EACCES && target.exists) return copy_in_place(source.get(), status, target);
+    if (error != 0) return error;
+    error = copy_bytes(source.get(), copy.fd.get());
+    if (error == 0 && ::fsync(copy.fd.get()) != 0) error = errno;
+    if (error == 0) set_attributes(copy.fd.get(), status, target);
+    if (error == 0) error = put_in_place(copy, target.directory, target.name, target.exists);
+    if (copy.name[0] != '\0') ::unlinkat(target.directory, copy.name, 0);
+    if (error != 0) return error;
+    // Once fsync has succeeded the bytes are on the disk, whatever close says.
+    copy.fd.reset();
+    ::fsync(target.directory);
+    return 0;
+}
+
+bool same_file(int directory_a, const char* a, int directory_b, const char* b) {
+    struct stat x;
+    struct stat y;
+    return ::fstatat(directory_a, a, &x, 0) == 0 && ::fstatat(directory_b, b, &y, 0) == 0 &&
+           x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+bool exists(int directory, const char* name) {
+    struct stat status;
+    return ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Opens the directory a copy goes to; target.pattern is the name in it, ""
+// when each copy keeps its source's name.
+int open_target(const char* path, file_set& target) {
+    struct stat status;
+    if (::stat(path, &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::strcpy(target.directory_path, path);
+        target.pattern[0] = '\0';
+    } else {
+        split_path(path, target.directory_path, target.pattern);
+    }
+    target.directory.reset(::open(target.directory_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return target.directory.get() < 0 ? errno : 0;
+}
+
+}  // namespace
+
+bool copy_files(const disk_command& command) {
+    if (*command.first_name == '\0') {
+        say("Required parameter missing");
+        return false;
+    }
+    char source_path[PATH_MAX];
+    char target_path[PATH_MAX];
+
+    // The source first: the target is not touched before its files are known.
+    file_set source;
+    int error = typed_path(command.first_name, source_path);
+    if (error == 0) error = open_file_set(source_path, true, true, source);
+    if (error == 0) error = collect_matches(source, entry_kind::regular_file);
+    if (error != 0 || match_count() == 0) {
+        say_named("File not found - ", command.first_name);
+        report_copied(0);
+        return false;
+    }
+
+    file_set target;
+    error = typed_path(command.second_name, target_path);
+    if (error == 0) error = open_target(target_path, target);
+    if (error != 0) {
+        say(error_message(error));
+        report_copied(0);
+        return false;
+    }
+
+    int copied = 0;
+    bool overwrite_all = false;
+    bool succeeded = true;
+    for (std::size_t i = 0; i < match_count(); ++i) {
+        const char* source_name = match_name(i);
+        char built[name_size];
+        const char* target_name = target.pattern;
+        if (target.pattern[0] == '\0') {
+            target_name = source_name;
+        } else if (has_wildcards(target.pattern)) {
+            if (!build_target_name(target.pattern, source_name, built, name_size)) {
+                say("Invalid parameter");
+                succeeded = false;
+                break;
+            }
+            target_name = built;
+        }
+        if (same_file(source.directory.get(), source_name, target.directory.get(), target_name)) {
+            say("File cannot be copied onto itself");
+            succeeded = false;
+            break;
+        }
+        destination where;
+        error = find_destination(target.directory.get(), target.directory_path, target_name, where);
+        if (error == 0 && !overwrite_all && exists(target.directory.get(), target_name)) {
+            char shown[PATH_MAX + name_size];
+            join_path(target.directory_path, target_name, shown, sizeof shown);
+            const char reply = ask_letter("Overwrite ", shown, " (Yes/No/All)? ", "yna");
+            if (reply == 0) {
+                succeeded = false;
+                break;
+            }
+            if (reply == 'n') continue;
+            overwrite_all = reply == 'a';
+        }
+        if (error == 0) error = copy_file(source.directory.get(), source_name, where);
+        if (error != 0) {
+            say(error_message(error));
+            succeeded = false;
+            break;
+        }
+        ++copied;
+    }
+    report_copied(copied);
+    return succeeded;
+}
+
+}  // namespace mq::diskmgr

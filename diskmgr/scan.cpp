@@ -1,0 +1,130 @@
+#include "scan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "diskmgr/naming.h"
+
+namespace mq::diskmgr {
+
+namespace {
+
+// The names back to back, each terminated, and where each one starts.
+struct match_list {
+    std::vector<char> names;
+    std::vector<std::size_t> starts;
+};
+
+match_list matches;
+alignas(8) char directory_entries[32768];
+
+bool entry_accepted(int directory, const char* name, entry_kind kind) {
+    struct stat status;
+    if (kind == entry_kind::regular_file)
+        return ::fstatat(directory, name, &status, 0) == 0 && S_ISREG(status.st_mode);
+    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return kind == entry_kind::any || !S_ISDIR(status.st_mode);
+}
+
+void add_match(const char* name) {
+    matches.starts.push_back(matches.names.size());
+    matches.names.insert(matches.names.end(), name, name + std::strlen(name) + 1);
+}
+
+}  // namespace
+
+int typed_path(const char* word, char (&path)[PATH_MAX]) {
+    if (!to_path(*word == '\0' ? "." : word, path, PATH_MAX)) return ENAMETOOLONG;
+    return 0;
+}
+
+void split_path(const char* path, char* directory, char* last) {
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) {
+        std::strcpy(directory, ".");
+        std::strcpy(last, path);
+        return;
+    }
+    const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+    std::memcpy(directory, path, length);
+    directory[length] = '\0';
+    std::strcpy(last, slash + 1);
+}
+
+void join_path(const char* directory, const char* name, char* joined, std::size_t size) {
+    if (std::strcmp(directory, ".") == 0) {
+        std::snprintf(joined, size, "%s", name);
+    } else {
+        const std::size_t length = std::strlen(directory);
+        const bool has_slash = length > 0 && directory[length - 1] == '/';
+        std::snprintf(joined, size, "%s%s%s", directory, has_slash ? "" : "/", name);
+    }
+}
+
+int open_file_set(const char* path, bool expand, bool follow, file_set& set) {
+    struct stat status;
+    const int found = follow ? ::stat(path, &status) : ::lstat(path, &status);
+    set.whole_directory = expand && found == 0 && S_ISDIR(status.st_mode);
+    if (set.whole_directory) {
+        std::strcpy(set.directory_path, path);
+        std::strcpy(set.pattern, "*");
+    } else {
+        split_path(path, set.directory_path, set.pattern);
+    }
+    set.directory.reset(::open(set.directory_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return set.directory.get() < 0 ? errno : 0;
+}
+
+int collect_matches(const file_set& set, entry_kind kind) {
+    matches.names.clear();
+    matches.starts.clear();
+    const int directory = set.directory.get();
+    if (!set.whole_directory && !has_wildcards(set.pattern)) {
+        if (entry_accepted(directory, set.pattern, kind)) add_match(set.pattern);
+        return 0;
+    }
+    ::lseek(directory, 0, SEEK_SET);
+    for (;;) {
+        const ssize_t got = ::getdents64(directory, directory_entries, sizeof directory_entries);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) break;
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(directory_entries + offset);
+            offset += entry->d_reclen;
+            // Every entry read is there for a listing, which looks at
+            // each one anyway: one call per entry is saved.
+            if (match_wildcard(set.pattern, entry->d_name) &&
+                (kind == entry_kind::any || entry_accepted(directory, entry->d_name, kind)))
+                add_match(entry->d_name);
+        }
+    }
+    const char* names = matches.names.data();
+    std::sort(matches.starts.begin(), matches.starts.end(), [names](std::size_t a, std::size_t b) {
+        const int order = compare_ignoring_case(names + a, names + b);
+        return order != 0 ? order < 0 : std::strcmp(names + a, names + b) < 0;
+    });
+    return 0;
+}
+
+std::size_t match_count() {
+    return matches.starts.size();
+}
+
+const char* match_name(std::size_t index) {
+    return matches.names.data() + matches.starts[index];
+}
+
+void reserve_matches(std::size_t count, std::size_t bytes) {
+    matches.starts.reserve(count);
+    matches.names.reserve(bytes);
+}
+
+}  // namespace mq::diskmgr
