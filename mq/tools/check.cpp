@@ -160,11 +160,6 @@ class statement_walk {
             ++unreachable_;
             return i + 1 + static_cast<std::size_t>(quil::argument_count(keyword));
         }
-        if (i >= examined_) {
-            warn(i, "the last line has no line end, so the runner never carries out this " +
-                        std::string(keyword));
-            return i + 1;
-        }
         const int arguments = quil::argument_count(keyword);
         const std::size_t available = lines_.size() - i - 1;
         if (static_cast<std::size_t>(arguments) > available) {
@@ -212,6 +207,11 @@ class statement_walk {
         if (here.continued) return i + 1;  // the rest of a long line, reported with it
         open_program_ = true;
         if (conclusions_at_ != 0) return i + 1;
+        if (i >= examined_ && quil::argument_count(here.text) >= 0) {
+            warn(i, "the last line has no line end, so the runner never carries out this " +
+                        here.text);
+            return i + 1;
+        }
         near_miss miss;
         if (near_keyword(here.text, miss)) {
             std::string_view shown(here.text);
@@ -247,7 +247,8 @@ class statement_walk {
         std::string message =
             "this " + std::string(exact_keyword(lines_[first_unreachable_].text)) +
             (unreachable_ > 1
-                 ? " and " + std::to_string(unreachable_ - 1) + " more statements after it"
+                 ? " and " + std::to_string(unreachable_ - 1) +
+                       (unreachable_ > 2 ? " more statements" : " more statement") + " after it"
                  : "") +
             " can never run: the run ends at the CONCLUSIONS on line " +
             std::to_string(conclusions_at_);
