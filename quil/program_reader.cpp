@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -66,6 +67,10 @@ bool read_program_file(const char* path, std::string& bytes, std::string& reason
     const int descriptor = open_program_file(path, reason);
     if (descriptor < 0) return false;
     bytes.clear();
+    struct stat status;
+    if (fstat(descriptor, &status) == 0 && status.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    }
     char block[65536];
     for (;;) {
         const ssize_t got = read(descriptor, block, sizeof block);
@@ -100,6 +105,7 @@ std::vector<std::string> text_lines(std::string_view bytes) {
 
 std::vector<loaded_line> loaded_lines(std::string_view bytes) {
     std::vector<loaded_line> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     memory_source source(bytes.data(), bytes.size());
     text_reader reader(source);
     std::int32_t file_line = 1;
