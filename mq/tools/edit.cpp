@@ -179,9 +179,10 @@ class edit_copy {
 };
 
 // Replaces the file at target by bytes in one rename: a temporary file
-// beside it gets the bytes, the mode and reaches the disk first.
-bool replace_file(const std::string& target, std::string_view bytes, mode_t mode,
-                  std::string& reason) {
+// beside it gets the bytes, the mode and the owner of the old file (old;
+// nullptr for a new one) and reaches the disk first.
+bool replace_file(const std::string& target, std::string_view bytes, const struct stat* old,
+                  mode_t mode, std::string& reason) {
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -190,6 +191,10 @@ bool replace_file(const std::string& target, std::string_view bytes, mode_t mode
     if (descriptor < 0) {
         reason = std::strerror(errno);
         return false;
+    }
+    // The owner stays too, where this process may give the file away.
+    if (old != nullptr && (old->st_uid != geteuid() || old->st_gid != getegid())) {
+        [[maybe_unused]] const int kept = fchown(descriptor, old->st_uid, old->st_gid);
     }
     const bool done =
         write_all(descriptor, bytes) && fchmod(descriptor, mode) == 0 && fsync(descriptor) == 0;
@@ -329,7 +334,7 @@ int edit_command(const char* name, const char* editor, const edit_console& conso
             std::fprintf(console.err, "mq: %s is unchanged\n", file.c_str());
             return 1;
         }
-        if (!replace_file(target, converted, mode, reason)) {
+        if (!replace_file(target, converted, exists ? &status : nullptr, mode, reason)) {
             std::fprintf(console.err, "mq: cannot write %s: %s; it is unchanged\n", file.c_str(),
                          reason.c_str());
             return 1;

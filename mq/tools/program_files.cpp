@@ -80,6 +80,10 @@ int check_command(const char* name, std::FILE* out, std::FILE* err) {
     if (!read_named_program(name, file, bytes, err)) return 2;
     const std::vector<diagnostic> found = check_program(bytes);
     write_diagnostics(out, file, found);
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(err, "mq: cannot write the report\n");
+        return 2;
+    }
     return found.empty() ? 0 : 1;
 }
 

@@ -69,15 +69,22 @@ TEST_F(Edit, TheEditorGetsAPrivateUtf8CopyAndAnUnchangedTextChangesNothing) {
     EXPECT_FALSE(fs::exists(given.substr(9, given.size() - 10))) << "the copy is removed";
 }
 
-TEST_F(Edit, AnEditedTextIsWrittenBackInCodePage437WithCrLfKeepingTheMode) {
+TEST_F(Edit, AnEditedTextIsWrittenBackInCodePage437WithCrLfKeepingModeAndOwner) {
     write_file("p.MQP", clean);
     ASSERT_EQ(chmod("p.MQP", 0640), 0);
+    const bool given_away = chown("p.MQP", 1234, 4321) == 0;  // when run as root
     make_editor("printf 'CLS\\nPRINT\\ncr\\303\\250me \\342\\226\\221\\r\\nCONCLUSIONS' > \"$f\"");
     const tool_result r = edit("p.MQP");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(contents("p.MQP"), saved({"CLS", "PRINT", "cr\x8ame \xb0", "CONCLUSIONS"}));
     EXPECT_EQ(mode_of("p.MQP"), 0640u);
+    struct stat status;
+    ASSERT_EQ(stat("p.MQP", &status), 0);
+    if (given_away) {
+        EXPECT_EQ(status.st_uid, 1234u);
+        EXPECT_EQ(status.st_gid, 4321u);
+    }
     EXPECT_EQ(listing(), "arguments.txt\neditor.sh\np.MQP\nruns.txt\nseen.txt\n");
 }
 
