@@ -67,21 +67,12 @@ bool imported_bytes(std::string_view text, std::string& bytes, std::string& prob
             continue;
         }
         ++column;
-        const int length = lead < 0x80             ? 1
-                           : (lead & 0xE0) == 0xC0 ? 2
-                           : (lead & 0xF0) == 0xE0 ? 3
-                           : (lead & 0xF8) == 0xF0 ? 4
-                                                   : 0;
-        char32_t code_point = length <= 1 ? lead : lead & (0x7F >> length);
-        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            valid = (next & 0xC0) == 0x80;
-            code_point = (code_point << 6) | (next & 0x3F);
-        }
-        const std::string where = std::to_string(line) + ":" + std::to_string(column) + ": error: ";
-        if (!valid) {
-            problem = where + "the text is not UTF-8";
+        const auto where = [&] {
+            return std::to_string(line) + ":" + std::to_string(column) + ": error: ";
+        };
+        char32_t code_point = 0;
+        if (!next_code_point(text, i, code_point)) {
+            problem = where() + "the text is not UTF-8";
             return false;
         }
         const int byte = code_point < 0x20 || code_point == 0x7F ? static_cast<int>(code_point)
@@ -89,11 +80,10 @@ bool imported_bytes(std::string_view text, std::string& bytes, std::string& prob
         if (byte < 0) {
             char name[16];
             std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code_point));
-            problem = where + name + " has no code page 437 form";
+            problem = where() + name + " has no code page 437 form";
             return false;
         }
         bytes += static_cast<char>(byte);
-        i += static_cast<std::size_t>(length);
     }
     if (!bytes.empty() && bytes.back() != '\n') {
         if (bytes.back() == '\r') bytes.pop_back();

@@ -26,25 +26,8 @@ std::string answer_from_utf8(std::string_view line) {
     std::string answer;
     const int most = runner::typed_answer_size - 1;
     for (std::size_t i = 0; i < line.size() && static_cast<int>(answer.size()) < most;) {
-        const auto lead = static_cast<unsigned char>(line[i]);
-        const int length = lead < 0x80             ? 1
-                           : (lead & 0xE0) == 0xC0 ? 2
-                           : (lead & 0xF0) == 0xE0 ? 3
-                           : (lead & 0xF8) == 0xF0 ? 4
-                                                   : 0;
-        if (length == 0 || i + static_cast<std::size_t>(length) > line.size()) {
-            ++i;
-            continue;
-        }
-        char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(line[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            code_point = (code_point << 6) | (next & 0x3F);
-        }
-        i += valid ? static_cast<std::size_t>(length) : 1;
-        const int byte = valid ? unicode_to_cp437(code_point) : -1;
+        char32_t code_point = 0;
+        const int byte = next_code_point(line, i, code_point) ? unicode_to_cp437(code_point) : -1;
         if (byte >= 0) answer += static_cast<char>(byte);
     }
     return answer;

@@ -132,13 +132,25 @@ TEST_F(Edit, AProblemAsksWhatNow) {
 }
 
 TEST_F(Edit, ACharacterWithoutACodePage437FormIsRefusedByLineAndColumn) {
-    write_file("p.MQP", clean);
-    make_editor("printf 'PRINT\\n10 \\342\\202\\254\\nCONCLUSIONS\\n' > \"$f\"");
-    const tool_result r = edit("p", "s\nd\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("p.MQP:2:4: error: U+20AC has no code page 437 form\n", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("cannot be saved"), std::string::npos) << r.err;
-    EXPECT_EQ(contents("p.MQP"), clean);
+    const struct {
+        const char* text;  // as printf writes it
+        const char* error;
+    } cases[] = {
+        {"PRINT\\n10 \\342\\202\\254\\nCONCLUSIONS\\n",
+         "p.MQP:2:4: error: U+20AC has no code page 437 form\n"},
+        {"PRINT\\nab\\377\\n", "p.MQP:2:3: error: the text is not UTF-8\n"},
+        {"PRINT\\n\\300\\201\\n", "p.MQP:2:1: error: the text is not UTF-8\n"},  // overlong
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        write_file("p.MQP", clean);
+        make_editor(std::string("printf '") + c.text + "' > \"$f\"");
+        const tool_result r = edit("p", "s\nd\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("cannot be saved"), std::string::npos) << r.err;
+        EXPECT_EQ(contents("p.MQP"), clean);
+    }
 }
 
 // A new name starts from an empty program; a name that means something to
