@@ -79,6 +79,24 @@ EDITOR="$tmp/editor.sh" VISUAL='' run edit car < /dev/null
 [ "$status" -eq 1 ] && grep -q 'car.MQP:1: warning' err ||
     fail "mq edit with EDITOR: status $status, err '$(cat err)'"
 
+# On a terminal the question is asked, and a line answers it.
+for answer in d s; do
+    cp before.MQP car.MQP
+    printf '%s\n' $answer | VISUAL="$tmp/editor.sh" timeout 10 script -qec "'$mq' edit car" /dev/null \
+        > pty.out 2>&1
+    status=$?
+    grep -q 'What now? (e)dit again, (d)iscard, (s)ave anyway' pty.out ||
+        fail "mq edit on a terminal did not ask: $(cat pty.out)"
+    if [ $answer = s ]; then
+        [ "$status" -eq 0 ] && [ "$(cat car.MQP)" = "$(printf 'print\r\nhi\r')" ] ||
+            fail "mq edit, save anyway: status $status, car.MQP '$(cat car.MQP)'"
+    else
+        [ "$status" -eq 1 ] && cmp -s car.MQP before.MQP ||
+            fail "mq edit, discard: status $status"
+    fi
+done
+cp before.MQP car.MQP
+
 # mq check leaves the file as it was.
 before=$(stat -c '%y %s %a' car.MQP)
 run check car < /dev/null
