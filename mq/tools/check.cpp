@@ -81,11 +81,11 @@ void check_bytes(std::string_view bytes, std::vector<diagnostic>& found) {
     bool line_has_control = false;
     auto end_line = [&] {
         if (length > quil::max_line_length) {
-            found.push_back({line, "line of " + std::to_string(length) +
-                                       " characters: loading keeps " +
-                                       std::to_string(quil::max_line_length) +
-                                       " with the line end, and the rest becomes a line "
-                                       "of its own"});
+            found.push_back(
+                {line, "line of " + std::to_string(length) + " characters: a line holds " +
+                           std::to_string(quil::max_line_length) + ", so loading cuts it after " +
+                           std::to_string(quil::line_slot_size - 1) +
+                           " and the rest becomes a line of its own"});
         }
         ++line;
         length = 0;
