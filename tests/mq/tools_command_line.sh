@@ -97,6 +97,16 @@ for answer in d s; do
 done
 cp before.MQP car.MQP
 
+# Output that cannot be written is an error, not a silent loss.
+printf '%s\r\n' PAUSE > bad.MQP
+for arguments in "list car" "check bad" "run car --answers answers"; do
+    # shellcheck disable=SC2086
+    timeout 10 "$mq" $arguments > /dev/full 2> err < /dev/null
+    status=$?
+    [ "$status" -eq 2 ] && grep -q 'cannot write' err ||
+        fail "mq $arguments > /dev/full: status $status, err '$(cat err)'"
+done
+
 # mq check leaves the file as it was.
 before=$(stat -c '%y %s %a' car.MQP)
 run check car < /dev/null

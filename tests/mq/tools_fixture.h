@@ -7,23 +7,17 @@
 
 #include <cstdlib>
 #include <functional>
-#include <initializer_list>
 #include <string>
 
 #include "mq/tools.h"
+#include "tests/runner/runner_fixture.h"
 #include "tests/support/fresh_directory.h"
 
 namespace mq::tools {
 
 class InTempDirectory : public mq::test_support::fresh_directory {};
 
-// Program lines as SAVE stores them, each followed by CR LF.
-inline std::string saved(std::initializer_list<std::string> lines) {
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
+using runner::saved;  // program lines as SAVE stores them
 
 // A stream whose text can be read once it is closed.
 class caught_stream {
