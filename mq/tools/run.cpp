@@ -165,11 +165,12 @@ void write_text(std::string& out, const std::vector<reached>& all, bool explain)
                    quoted(r.question) + ", was answered " + quoted(r.answer) + ".\n";
         }
         out += "  The IF on line " + std::to_string(r.if_line) + " expected " + quoted(r.expected) +
-               " (line " + std::to_string(r.expected_line) + "); the answer " +
-               (r.matched ? "matches it, letter case aside," : "differs from it,") + "\n";
-        out += std::string("  so it recorded the conclusion for ") +
-               (r.matched ? "a matching" : "a differing") + " answer, line " +
-               std::to_string(r.line) + ".\n";
+               " (line " + std::to_string(r.expected_line) + ").\n";
+        out += r.matched ? "  The answer matches it (letter case aside), so the IF recorded the\n"
+                           "  conclusion for a matching answer, line "
+                         : "  The answer differs from it, so the IF recorded the\n"
+                           "  conclusion for a differing answer, line ";
+        out += std::to_string(r.line) + ".\n";
     }
 }
 

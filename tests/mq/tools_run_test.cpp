@@ -278,18 +278,20 @@ TEST_F(MqRun, ExplainSaysWhichQuestionAnswerAndExpectedAnswerLedToEachConclusion
     // A cut line shifts the runner's slots: the explanation gives file lines.
     write_file("p.MQP", saved({"PRINT", std::string(45, 'x'), "IF", "x", "no answer yet", "empty",
                                "ASK", "Colour?", "IF", "red", "not red", "red", "CONCLUSIONS"}));
-    std::ofstream("a.txt") << "Blue\n";
+    std::ofstream("a.txt") << "RED\n";
     const tool_result r = mq_run("p", "a.txt", run_format::text, true);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "no answer yet\n"
               "  No question had been asked, so the answer compared was empty.\n"
-              "  The IF on line 3 expected \"x\" (line 4); the answer differs from it,\n"
-              "  so it recorded the conclusion for a differing answer, line 5.\n"
-              "not red\n"
-              "  The question on line 8, \"Colour?\", was answered \"Blue\".\n"
-              "  The IF on line 9 expected \"red\" (line 10); the answer differs from it,\n"
-              "  so it recorded the conclusion for a differing answer, line 11.\n");
+              "  The IF on line 3 expected \"x\" (line 4).\n"
+              "  The answer differs from it, so the IF recorded the\n"
+              "  conclusion for a differing answer, line 5.\n"
+              "red\n"
+              "  The question on line 8, \"Colour?\", was answered \"RED\".\n"
+              "  The IF on line 9 expected \"red\" (line 10).\n"
+              "  The answer matches it (letter case aside), so the IF recorded the\n"
+              "  conclusion for a matching answer, line 12.\n");
 }
 
 TEST_F(MqRun, ExitStatusSaysHowTheRunEnded) {
