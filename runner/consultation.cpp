@@ -9,10 +9,6 @@ namespace {
 
 constexpr program_line empty_line = {};
 
-char upper_case(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // A keyword line holds exactly its upper-case keyword and a newline.
 bool holds(const consultation& run, std::int32_t number, const char* keyword_line) {
     return std::strncmp(consultation_line(run, number), keyword_line, sizeof(program_line)) == 0;
@@ -23,7 +19,7 @@ bool holds(const consultation& run, std::int32_t number, const char* keyword_lin
 bool answer_matches(const consultation& run, const program_line& expected) {
     int i = 0;
     for (; run.typed_answer[i] != '\0'; ++i) {
-        if (upper_case(expected[i]) != upper_case(run.typed_answer[i])) return false;
+        if (quil::upper_case(expected[i]) != quil::upper_case(run.typed_answer[i])) return false;
     }
     return expected[i] == '\n' && expected[i + 1] == '\0';
 }

@@ -19,10 +19,6 @@ constexpr char answer_guide[] = "........................................";
 constexpr char too_long_message[] = "Program too long to run.  Press any key";
 constexpr char unreadable_message[] = "Cannot read the program.  Press any key";
 
-char upper_case(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 void write_line_at(int column, std::int32_t row, const program_line& line) {
     move_cursor(column, row);
     write_text("%s", line);
@@ -115,7 +111,7 @@ stage show_run_screen() {
     draw_title_frame();
     move_cursor(40, 1);
     for (char& c : state.program_filename)
-        c = upper_case(c);
+        c = quil::upper_case(c);
     write_text("%s", state.program_filename);
     start_consultation(state);
     return stage::statement;

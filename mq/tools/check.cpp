@@ -26,9 +26,8 @@ std::string lines_of(long count) {
 
 std::string upper_case(std::string_view text) {
     std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : upper)
+        c = quil::upper_case(c);
     return upper;
 }
 
