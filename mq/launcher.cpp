@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mq/tools.h"
 #include "toolkit/backend.h"
 
 extern char** environ;
@@ -164,6 +165,8 @@ bool spawn_launcher::run(program which, place where) {
 }
 
 int mq_main(int argc, char** argv, int (*run_on_terminal)(void (*)())) {
+    const int tool_status = tools::tool_main(argc, argv);
+    if (tool_status >= 0) return tool_status;
     const int which = argc == 2 ? program_named(argv[1]) : -1;
     if (argc > 2 || (argc == 2 && which < 0)) {
         std::fprintf(stderr, "usage: mq [creator | editor | runner | helpview | diskmgr]\n");

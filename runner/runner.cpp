@@ -20,76 +20,57 @@ constexpr char answer_guide[] = "........................................";
 constexpr char too_long_message[] = "Program too long to run.  Press any key";
 constexpr char unreadable_message[] = "Cannot read the program.  Press any key";
 
-constexpr program_line empty_line = {};
-
-char upper_case(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// A line past the table reads as an empty line: the operands of a statement
-// among the last lines of a full table.
-const program_line& line_at(std::int32_t number) {
-    return number > 0 && number < program_slots ? state.program_lines[number] : empty_line;
-}
-
-// A keyword line holds exactly its upper-case keyword and a newline.
-bool holds(std::int32_t number, const char* keyword_line) {
-    return std::strncmp(line_at(number), keyword_line, sizeof(program_line)) == 0;
-}
-
-// The last answer equals an expected-answer line when the line holds the
-// answer and its newline, letters a to z compared without case.
-bool answer_matches(const program_line& expected) {
-    int i = 0;
-    for (; state.typed_answer[i] != '\0'; ++i) {
-        if (upper_case(expected[i]) != upper_case(state.typed_answer[i])) return false;
-    }
-    return expected[i] == '\n' && expected[i + 1] == '\0';
-}
-
 void write_line_at(int column, std::int32_t row, const program_line& line) {
     move_cursor(column, row);
     write_text("%s", line);
 }
 
-// PAUSE: a key, the prompt erased. Returns false when the input ended.
-bool pause_for_key() {
-    move_cursor(1, 25);
-    write_spaces(74);
-    write_at(1, 25, press_a_key);
-    if (read_key() == key_end_of_input) return false;
-    move_cursor(1, 25);
-    write_spaces(21);
-    return true;
-}
-
-// ASK: the question, the yellow guide, the answer read over it. Returns
-// false when the input ended.
-bool ask_question() {
-    ++state.current_line;
-    write_line_at(5, state.output_row, line_at(state.current_line));
-    write_at(1, 25, answer_prompt);
-    set_text_colour(colour_yellow);
-    write_at(5, 20, answer_guide);
-    set_text_colour(colour_white);
-    move_cursor(5, 20);
-    if (!read_line(state.typed_answer, typed_answer_size)) return false;
-    move_cursor(1, 25);
-    write_spaces(47);
-    return true;
-}
-
-// IF: the expected answer, then the conclusion for a differing answer, then
-// the one for a matching answer; records one of the two.
-void record_conclusion() {
-    ++state.current_line;
-    state.current_line += answer_matches(line_at(state.current_line)) ? 2 : 1;
-    if (state.next_conclusion < conclusion_slots) {
-        std::memcpy(state.conclusions[state.next_conclusion], line_at(state.current_line),
-                    sizeof(program_line));
-        ++state.next_conclusion;
+// The runner's screens as the engine's events: texts from column 5 on
+// output_row, the answer read on row 20, the prompts on row 25.
+class screen_events final : public consultation_events {
+  public:
+    void clear_output() override {
+        draw_title_frame();
+        state.output_row = first_output_row;
     }
-}
+
+    // PAUSE: a key, the prompt erased.
+    bool pause() override {
+        move_cursor(1, 25);
+        write_spaces(74);
+        write_at(1, 25, press_a_key);
+        if (read_key() == key_end_of_input) return false;
+        move_cursor(1, 25);
+        write_spaces(21);
+        return true;
+    }
+
+    void print(const program_line& message) override {
+        write_line_at(5, state.output_row, message);
+        ++state.output_row;
+    }
+
+    // ASK: the question, the yellow guide, the answer read over it.
+    bool ask(const program_line& question, char* answer) override {
+        write_line_at(5, state.output_row, question);
+        write_at(1, 25, answer_prompt);
+        set_text_colour(colour_yellow);
+        write_at(5, 20, answer_guide);
+        set_text_colour(colour_white);
+        move_cursor(5, 20);
+        if (!read_line(answer, typed_answer_size)) return false;
+        move_cursor(1, 25);
+        write_spaces(47);
+        return true;
+    }
+
+    void line_done() override {
+        move_cursor(1, 4);
+        write_spaces(49);
+    }
+};
+
+screen_events screen;
 
 }  // namespace
 
@@ -105,9 +86,7 @@ stage ask_for_program() {
 stage load_program() {
     const int descriptor = open_regular_file(AT_FDCWD, state.program_filename);
     if (descriptor < 0) return errno == EINVAL ? stage::unreadable : stage::finished;
-    descriptor_source source(descriptor);
-    const quil::load_outcome outcome =
-        quil::load_program_lines(source, state.program_lines, program_slots, state.next_line);
+    const quil::load_outcome outcome = load_consultation(state, descriptor);
     close(descriptor);
     state.output_row = first_output_row;
     switch (outcome) {
@@ -133,35 +112,23 @@ stage show_run_screen() {
     draw_title_frame();
     move_cursor(40, 1);
     for (char& c : state.program_filename)
-        c = upper_case(c);
+        c = quil::upper_case(c);
     write_text("%s", state.program_filename);
-    state.current_line = 1;
-    state.next_conclusion = 1;
+    start_consultation(state);
     return stage::statement;
 }
 
-// Each check looks at the line current_line designates when the check is
-// made: PRINT, ASK and IF move it to their operands, and the later checks of
-// the same pass look at the operand line they ended on.
 stage examine_line() {
-    if (state.current_line >= state.next_line - 1) return stage::finished;
-    if (holds(state.current_line, "CLS\n")) {
-        draw_title_frame();
-        state.output_row = first_output_row;
+    switch (consult_line(state, screen)) {
+        case step_result::next_line:
+            return stage::statement;
+        case step_result::conclusions:
+            return stage::conclusions;
+        case step_result::past_end:
+        case step_result::no_input:
+            break;
     }
-    if (holds(state.current_line, "PAUSE\n") && !pause_for_key()) return stage::finished;
-    if (holds(state.current_line, "PRINT\n")) {
-        ++state.current_line;
-        write_line_at(5, state.output_row, line_at(state.current_line));
-        ++state.output_row;
-    }
-    if (holds(state.current_line, "ASK\n") && !ask_question()) return stage::finished;
-    if (holds(state.current_line, "IF\n")) record_conclusion();
-    if (holds(state.current_line, "CONCLUSIONS\n")) return stage::conclusions;
-    move_cursor(1, 4);
-    write_spaces(49);
-    ++state.current_line;
-    return stage::statement;
+    return stage::finished;
 }
 
 stage show_conclusions() {

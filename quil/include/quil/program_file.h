@@ -15,6 +15,12 @@ inline constexpr int max_line_length = 38;
 // A slot: at most 39 bytes and a terminating zero.
 inline constexpr int line_slot_size = 40;
 
+// Keywords and answers are compared after upper-casing the letters a to z
+// only; every other byte stays as it is.
+constexpr char upper_case(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // ---- Writing (the editor's SAVE) -----------------------------------------
 
 // The most lines one save writes: the editor's program, slots 1 to 299.

@@ -1,0 +1,124 @@
+// mq check and mq run on programs of 1,000 and 32,000 lines: the time must
+// grow with the length and no faster (at most 40 times for 32 times the
+// lines), and mq run must take no longer than the runner's batch mode on
+// the same program and answers. Prints the ratios; fails when one is missed.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "mq/tools.h"
+#include "runner/runner.h"
+#include "toolkit/script.h"
+
+namespace {
+
+constexpr int short_length = 1000;
+constexpr int long_length = 32000;
+
+// Questions of eight lines (a message, a question and its IF), the last
+// line CONCLUSIONS; the answers alternate so both conclusions are taken.
+void write_program(int length, std::string& answers) {
+    std::string bytes;
+    answers.clear();
+    const int questions = (length - 1) / 8;
+    for (int i = 0; i < questions; ++i) {
+        const std::string n = std::to_string(i);
+        bytes += "PRINT\r\nPart " + n + "\r\nASK\r\nIs it " + n + "?\r\nIF\r\nYES\r\nNot " + n +
+                 "\r\nIt is " + n + "\r\n";
+        answers += i % 2 == 0 ? "yes\n" : "no\n";
+    }
+    for (int i = 8 * questions; i < length - 1; ++i)
+        bytes += "CLS\r\n";
+    bytes += "CONCLUSIONS\r\n";
+    std::ofstream("TOOLS.MQP", std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream("TOOLS.ANS", std::ios::binary | std::ios::trunc) << answers;
+}
+
+// The best of several runs, in milliseconds.
+double best_of(int repeats, const std::function<void()>& work) {
+    double best = 1e30;
+    for (int r = 0; r < repeats; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const auto stop = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(stop - start).count());
+    }
+    return best;
+}
+
+std::FILE* nowhere = nullptr;
+
+void fail(const char* what) {
+    std::printf("%s\n", what);
+    std::exit(1);
+}
+
+struct timings {
+    double check;
+    double run;
+    double runner;
+};
+
+timings time_length(int length) {
+    std::string answers;
+    write_program(length, answers);
+    const int repeats = length <= short_length ? 200 : 10;
+    timings t = {};
+    t.check = best_of(repeats, [] {
+        if (mq::tools::check_command("TOOLS", nowhere, nowhere) != 0)
+            fail("the program is not clean");
+    });
+    mq::tools::run_options options;
+    options.name = "TOOLS";
+    options.answers = "TOOLS.ANS";
+    t.run = best_of(repeats, [&] {
+        if (mq::tools::run_command(options, stdin, nowhere, nowhere) != 0) {
+            fail("mq run did not reach the conclusions");
+        }
+    });
+    const std::string typed = "TOOLS\n" + answers + "\n";
+    t.runner = best_of(repeats, [&] {
+        mq::script_console con(true);
+        con.record(false);
+        con.type(typed);
+        mq::runner::run_runner();
+        if (mq::runner::state.next_conclusion != (length - 1) / 8 + 1) {
+            fail("the runner did not record every conclusion");
+        }
+    });
+    std::printf("%6d lines: mq check %8.2f ms, mq run %8.2f ms, runner in batch mode %8.2f ms\n",
+                length, t.check, t.run, t.runner);
+    return t;
+}
+
+}  // namespace
+
+int main() {
+    nowhere = std::fopen("/dev/null", "w");
+    if (nowhere == nullptr) fail("cannot open /dev/null");
+    const timings short_run = time_length(short_length);
+    const timings long_run = time_length(long_length);
+    std::remove("TOOLS.MQP");
+    std::remove("TOOLS.ANS");
+
+    const double check_ratio = long_run.check / short_run.check;
+    const double run_ratio = long_run.run / short_run.run;
+    const double against_runner = long_run.run / long_run.runner;
+    std::printf("32,000 lines against 1,000: mq check %.1fx, mq run %.1fx (at most 40x)\n",
+                check_ratio, run_ratio);
+    std::printf("mq run against the runner in batch mode on 32,000 lines: %.2fx (at most 1x)\n",
+                against_runner);
+    bool met = true;
+    if (check_ratio > 40 || run_ratio > 40) {
+        std::printf("FAIL: the time grows faster than the length\n");
+        met = false;
+    }
+    if (against_runner > 1) {
+        std::printf("FAIL: mq run is slower than the runner\n");
+        met = false;
+    }
+    return met ? 0 : 1;
+}

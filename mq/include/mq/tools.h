@@ -1,0 +1,87 @@
+// mq's tools for program files, run from the command line: check, list,
+// edit and run. Each reads a program the way the runner does and reports
+// on the streams it is given, so that tests can drive it in-process.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mq::tools {
+
+// ---- Program names ----------------------------------------------------
+
+// Makes the file name of a program named on the command line: NAME gets
+// ".MQP", and NAME.MQP is taken as it is. A name that is empty or holds a
+// slash is refused with a reason (the tools work in the current directory,
+// as the runner does).
+bool program_file_name(std::string_view typed, std::string& file, std::string& reason);
+
+// ---- Checking -----------------------------------------------------------
+
+struct diagnostic {
+    std::int32_t line;  // the file's line, from 1, as the editor numbered it
+    std::string message;
+};
+
+// Everything in a program file's bytes that the runner would silently act
+// on, in line order.
+std::vector<diagnostic> check_program(std::string_view bytes);
+
+// Writes diagnostics as "FILE:LINE: warning: MESSAGE" lines.
+void write_diagnostics(std::FILE* out, const std::string& file,
+                       const std::vector<diagnostic>& found);
+
+// ---- Text conversion ----------------------------------------------------
+
+// Code page 437 bytes as UTF-8: the characters of 0x80 to 0xFF as the
+// console shows them, every byte below 0x80 as itself.
+std::string cp437_text_to_utf8(std::string_view bytes);
+
+// Decodes the UTF-8 character at text[at] into code_point and moves at past
+// it. Bytes that are no UTF-8 character give false, and at moves one byte.
+bool next_code_point(std::string_view text, std::size_t& at, char32_t& code_point);
+
+// ---- The subcommands ----------------------------------------------------
+
+// mq check NAME: 0 when clean, 1 with warnings, 2 when the file cannot be read.
+int check_command(const char* name, std::FILE* out, std::FILE* err);
+
+// mq list NAME: the statement page as text; 0, or 2 when the file cannot be read.
+int list_command(const char* name, std::FILE* out, std::FILE* err);
+
+enum class run_format : std::uint8_t { text, json };
+
+struct run_options {
+    const char* name = nullptr;
+    const char* answers = nullptr;  // a file, "-" or nullptr for standard input
+    run_format format = run_format::text;
+    bool explain = false;
+};
+
+// mq run: 0 when the run reached CONCLUSIONS, 1 when it ended without one or
+// ran out of answers, 2 when the program cannot be read or is too long.
+int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::FILE* err);
+
+// Where mq edit asks what to do after a failed check.
+struct edit_console {
+    std::FILE* in = nullptr;  // the user's answers; nullptr when there is no terminal
+    std::FILE* out = nullptr;
+    std::FILE* err = nullptr;
+};
+
+// mq edit NAME with the editor command (already chosen from the environment):
+// 0 when the file was written or left unchanged on purpose, 1 when the edit
+// was discarded or failed, 2 for a bad name or an unreadable file.
+int edit_command(const char* name, const char* editor, const edit_console& console);
+
+// The editor mq edit starts: $VISUAL, else $EDITOR, else vi.
+const char* chosen_editor();
+
+// mq's subcommands. Returns -1 when argv[1] names none of them; otherwise
+// the exit status.
+int tool_main(int argc, char** argv);
+
+}  // namespace mq::tools

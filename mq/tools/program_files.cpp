@@ -1,0 +1,162 @@
+// What the tools share: program names from the command line, code page 437
+// as UTF-8, and the check and list subcommands, which only read.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "mq/tools.h"
+#include "quil/program_file.h"
+#include "quil/program_reader.h"
+#include "toolkit/cp437.h"
+
+namespace mq::tools {
+namespace {
+
+constexpr int number_width = 4;     // the number from column 1, the keyword from column 5
+constexpr int argument_indent = 2;  // an argument line from column 7
+constexpr int meaning_column = 45;
+
+// Reads the program named on the command line, or says why not on err.
+bool read_named_program(const char* name, std::string& file, std::string& bytes, std::FILE* err) {
+    std::string reason;
+    if (!program_file_name(name, file, reason)) {
+        std::fprintf(err, "mq: %s\n", reason.c_str());
+        return false;
+    }
+    if (!quil::read_program_file(file.c_str(), bytes, reason)) {
+        std::fprintf(err, "mq: %s: %s\n", file.c_str(), reason.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Pads a row of UTF-8 text with at least one space, up to column.
+void pad_to(std::string& row, std::size_t column) {
+    std::size_t width = 0;
+    for (const char c : row) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+    }
+    row.append(width + 1 < column ? column - 1 - width : 1, ' ');
+}
+
+}  // namespace
+
+bool program_file_name(std::string_view typed, std::string& file, std::string& reason) {
+    if (typed.empty()) {
+        reason = "no program name given";
+        return false;
+    }
+    if (typed.find('/') != std::string_view::npos) {
+        reason = "a program name holds no folder: run mq in the program's own folder";
+        return false;
+    }
+    file = typed;
+    const std::string_view extension = quil::program_extension;
+    if (typed.size() <= extension.size() ||
+        typed.substr(typed.size() - extension.size()) != extension) {
+        file += extension;
+    }
+    return true;
+}
+
+std::string cp437_text_to_utf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    char encoded[4];
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text += c;
+        } else {
+            text.append(encoded, cp437_to_utf8(byte, encoded));
+        }
+    }
+    return text;
+}
+
+bool next_code_point(std::string_view text, std::size_t& at, char32_t& code_point) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const int length = lead < 0x80             ? 1
+                       : (lead & 0xE0) == 0xC0 ? 2
+                       : (lead & 0xF0) == 0xE0 ? 3
+                       : (lead & 0xF8) == 0xF0 ? 4
+                                               : 0;
+    if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) {
+        ++at;
+        return false;
+    }
+    code_point = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (int k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(k)]);
+        if ((next & 0xC0) != 0x80) {
+            ++at;
+            return false;
+        }
+        code_point = (code_point << 6) | (next & 0x3Fu);
+    }
+    // The shortest form only, and no surrogate halves.
+    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code_point < least[length] || code_point > 0x10FFFF ||
+        (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+        ++at;
+        return false;
+    }
+    at += static_cast<std::size_t>(length);
+    return true;
+}
+
+int check_command(const char* name, std::FILE* out, std::FILE* err) {
+    std::string file;
+    std::string bytes;
+    if (!read_named_program(name, file, bytes, err)) return 2;
+    const std::vector<diagnostic> found = check_program(bytes);
+    write_diagnostics(out, file, found);
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(err, "mq: cannot write the report\n");
+        return 2;
+    }
+    return found.empty() ? 0 : 1;
+}
+
+// The program as the editor's statement page lists it: each line's number,
+// a keyword line from column 5 or an argument line from column 7, and the
+// meaning from column 45. A Ctrl-Z ends the program, as it does for the runner.
+int list_command(const char* name, std::FILE* out, std::FILE* err) {
+    std::string file;
+    std::string bytes;
+    if (!read_named_program(name, file, bytes, err)) return 2;
+    const std::vector<std::string> lines = quil::text_lines(bytes.substr(0, bytes.find('\x1a')));
+    std::string keyword;  // the statement whose arguments are being listed
+    int argument = 0;
+    int arguments_left = 0;
+    std::string row;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        row = std::to_string(i + 1);
+        pad_to(row, number_width + 1);
+        std::string_view meaning;
+        if (arguments_left > 0) {
+            row.append(argument_indent, ' ');
+            meaning = quil::argument_meaning(keyword, ++argument);
+            --arguments_left;
+        } else {
+            keyword = lines[i];
+            argument = 0;
+            arguments_left = std::max(quil::argument_count(keyword), 0);
+            meaning = quil::keyword_meaning(keyword);
+        }
+        row += cp437_text_to_utf8(lines[i]);
+        if (!meaning.empty()) {
+            pad_to(row, meaning_column);
+            row += meaning;
+        }
+        row += '\n';
+        if (std::fwrite(row.data(), 1, row.size(), out) != row.size()) break;
+    }
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(err, "mq: cannot write the listing\n");
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace mq::tools

@@ -1,0 +1,142 @@
+#include "quil/program_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "quil/program_file.h"
+#include "toolkit/text_input.h"
+
+namespace mq::quil {
+namespace {
+
+struct statement_kind {
+    const char* keyword;
+    const char* meaning;
+    const char* argument_meanings[3];  // nullptr past the keyword's arguments
+    int arguments;
+};
+
+// The editor's statement page: the meaning beside each stored line.
+constexpr statement_kind statement_kinds[] = {
+    {"CLS", "Clear screen", {}, 0},
+    {"END", "End the program", {}, 0},
+    {"PRINT", "Display the following message:", {""}, 1},
+    {"ASK", "Ask the following questions:", {""}, 1},
+    {"PAUSE", "Wait for the user to press a key", {}, 0},
+    {"IF", "The answer to the question is = to:", {"IF FALSE THEN", "IF TRUE THEN ", ""}, 3},
+    {"CONCLUSIONS", "Display conclusions reached so far", {}, 0},
+};
+
+const statement_kind* kind_of(std::string_view keyword) {
+    for (const statement_kind& kind : statement_kinds) {
+        if (keyword == kind.keyword) return &kind;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int open_program_file(const char* path, std::string& reason) {
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) {
+        reason = std::strerror(errno);
+        close(descriptor);
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        reason = S_ISDIR(status.st_mode) ? "is a directory" : "is not a regular file";
+        close(descriptor);
+        return -1;
+    }
+    // A regular file never blocks; reads go on as usual.
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}
+
+bool read_program_file(const char* path, std::string& bytes, std::string& reason) {
+    const int descriptor = open_program_file(path, reason);
+    if (descriptor < 0) return false;
+    bytes.clear();
+    struct stat status;
+    if (fstat(descriptor, &status) == 0 && status.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    }
+    char block[65536];
+    for (;;) {
+        const ssize_t got = read(descriptor, block, sizeof block);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            reason = std::strerror(errno);
+            close(descriptor);
+            return false;
+        }
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
+    close(descriptor);
+    return true;
+}
+
+std::vector<std::string> text_lines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : bytes) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::vector<loaded_line> loaded_lines(std::string_view bytes) {
+    std::vector<loaded_line> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    memory_source source(bytes.data(), bytes.size());
+    text_reader reader(source);
+    std::int32_t file_line = 1;
+    bool continued = false;
+    char slot[line_slot_size];
+    while (!reader.at_end()) {
+        const int length = reader.read_slot(slot, line_slot_size);
+        if (length == 0) break;
+        const bool has_newline = slot[length - 1] == '\n';
+        lines.push_back({std::string(slot, strnlen(slot, static_cast<std::size_t>(length))),
+                         file_line, continued, has_newline});
+        continued = !has_newline;
+        if (has_newline) ++file_line;
+    }
+    return lines;
+}
+
+int argument_count(std::string_view keyword) {
+    const statement_kind* kind = kind_of(keyword);
+    return kind == nullptr ? -1 : kind->arguments;
+}
+
+std::string_view keyword_meaning(std::string_view keyword) {
+    const statement_kind* kind = kind_of(keyword);
+    return kind == nullptr ? std::string_view() : kind->meaning;
+}
+
+std::string_view argument_meaning(std::string_view keyword, int n) {
+    const statement_kind* kind = kind_of(keyword);
+    if (kind == nullptr || n < 1 || n > kind->arguments) return {};
+    return kind->argument_meanings[n - 1];
+}
+
+}  // namespace mq::quil

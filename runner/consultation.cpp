@@ -1,0 +1,94 @@
+#include "runner/consultation.h"
+
+#include <cstring>
+
+#include "toolkit/text_input.h"
+
+namespace mq::runner {
+namespace {
+
+constexpr program_line empty_line = {};
+
+// A keyword line holds exactly its upper-case keyword and a newline.
+bool holds(const consultation& run, std::int32_t number, const char* keyword_line) {
+    return std::strncmp(consultation_line(run, number), keyword_line, sizeof(program_line)) == 0;
+}
+
+// The last answer equals an expected-answer line when the line holds the
+// answer and its newline, letters a to z compared without case.
+bool answer_matches(const consultation& run, const program_line& expected) {
+    int i = 0;
+    for (; run.typed_answer[i] != '\0'; ++i) {
+        if (quil::upper_case(expected[i]) != quil::upper_case(run.typed_answer[i])) return false;
+    }
+    return expected[i] == '\n' && expected[i + 1] == '\0';
+}
+
+bool ask_question(consultation& run, consultation_events& events) {
+    ++run.current_line;
+    if (!events.ask(consultation_line(run, run.current_line), run.typed_answer)) return false;
+    ++run.answers_given;
+    run.last_question_line = run.current_line;
+    return true;
+}
+
+// IF: the expected answer, then the conclusion for a differing answer, then
+// the one for a matching answer; records one of the two.
+void record_conclusion(consultation& run) {
+    conclusion_source source = {};
+    source.if_line = run.current_line;
+    source.question_line = run.last_question_line;
+    source.answer_number = run.answers_given;
+    ++run.current_line;
+    source.matched = answer_matches(run, consultation_line(run, run.current_line));
+    run.current_line += source.matched ? 2 : 1;
+    source.conclusion_line = run.current_line;
+    if (run.next_conclusion < conclusion_slots) {
+        std::memcpy(run.conclusions[run.next_conclusion], consultation_line(run, run.current_line),
+                    sizeof(program_line));
+        run.sources[run.next_conclusion] = source;
+        ++run.next_conclusion;
+    }
+}
+
+}  // namespace
+
+const program_line& consultation_line(const consultation& run, std::int32_t number) {
+    return number > 0 && number < program_slots ? run.program_lines[number] : empty_line;
+}
+
+quil::load_outcome load_consultation(consultation& run, int descriptor) {
+    descriptor_source source(descriptor);
+    return quil::load_program_lines(source, run.program_lines, program_slots, run.next_line);
+}
+
+void start_consultation(consultation& run) {
+    run.current_line = 1;
+    run.next_conclusion = 1;
+    run.answers_given = 0;
+    run.last_question_line = 0;
+    std::memset(run.typed_answer, 0, sizeof run.typed_answer);
+}
+
+// Each check looks at the line current_line designates when the check is
+// made: PRINT, ASK and IF move it to their operands, and the later checks of
+// the same pass look at the operand line they ended on.
+step_result consult_line(consultation& run, consultation_events& events) {
+    if (run.current_line >= run.next_line - 1) return step_result::past_end;
+    if (holds(run, run.current_line, "CLS\n")) events.clear_output();
+    if (holds(run, run.current_line, "PAUSE\n") && !events.pause()) return step_result::no_input;
+    if (holds(run, run.current_line, "PRINT\n")) {
+        ++run.current_line;
+        events.print(consultation_line(run, run.current_line));
+    }
+    if (holds(run, run.current_line, "ASK\n") && !ask_question(run, events)) {
+        return step_result::no_input;
+    }
+    if (holds(run, run.current_line, "IF\n")) record_conclusion(run);
+    if (holds(run, run.current_line, "CONCLUSIONS\n")) return step_result::conclusions;
+    events.line_done();
+    ++run.current_line;
+    return step_result::next_line;
+}
+
+}  // namespace mq::runner

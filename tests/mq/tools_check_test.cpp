@@ -1,0 +1,205 @@
+// mq check and mq list: what the checker finds in a program file, how both
+// name and read the file, and the listing as the editor's statement page.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/mq/tools_fixture.h"
+
+namespace mq::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The car fault adviser as the editor saves it, without the PAUSE that
+// follows its CONCLUSIONS.
+const std::string clean_car =
+    saved({"CLS", "PRINT", "Welcome to the car fault adviser", "ASK", "Does the engine turn over?",
+           "IF", "NO", "The starter motor works", "Check the battery", "CONCLUSIONS", "END"});
+const std::string ask_if = saved({"ASK", "Q", "IF", "yes", "F", "T"});
+
+// Each diagnostic as its line and a phrase of its message.
+struct expected_diagnostic {
+    std::int32_t line;
+    const char* phrase;
+};
+
+std::string described(const std::vector<diagnostic>& found) {
+    std::string all;
+    for (const diagnostic& d : found)
+        all += std::to_string(d.line) + ": " + d.message + "\n";
+    return all;
+}
+
+TEST(CheckProgram, FindsWhatTheRunnerWouldSilentlyActOn) {
+    const std::string x39(39, 'x');
+    const std::string x38(38, 'x');
+    std::string too_many;
+    for (int i = 0; i < 32000; ++i)
+        too_many += "CLS\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<expected_diagnostic> expected;
+    } cases[] = {
+        {"a clean program", clean_car, {}},
+        {"a lower-case keyword",
+         ask_if + saved({"print", "hi", "CONCLUSIONS", "END"}),
+         {{7, "\"print\" is no statement"}}},
+        {"a keyword with a space after it",
+         ask_if + saved({"CLS ", "CONCLUSIONS"}),
+         {{7, "\"CLS \" is no statement"}}},
+        {"a keyword with a space before it",
+         saved({" ASK", "Q", "CONCLUSIONS"}),
+         {{1, "\" ASK\" is no statement"}}},
+        {"a keyword with its text on its line",
+         ask_if + saved({"PRINT hello", "CONCLUSIONS"}),
+         {{7, "must stand alone"}}},
+        {"text where a statement belongs",
+         ask_if + saved({"hello", "CONCLUSIONS"}),
+         {{7, "stands where a statement belongs"}}},
+        {"a line of 39 characters",
+         saved({"PRINT", x39, "CONCLUSIONS"}),
+         {{2, "line of 39 characters"}}},
+        {"a line of 38 characters", saved({"PRINT", x38, "CONCLUSIONS"}), {}},
+        {"later lines keep their file numbers after a cut line",
+         saved({"PRINT", x39 + x39, "cls", "CONCLUSIONS"}),
+         {{2, "line of 78 characters"}, {3, "\"cls\" is no statement"}}},
+        {"an IF before any ASK",
+         saved({"IF", "yes", "F", "T", "CONCLUSIONS"}),
+         {{1, "IF with no ASK before it"}}},
+        {"a statement after the CONCLUSIONS, cut short",
+         saved({"ASK", "Q", "CONCLUSIONS", "IF", "yes"}),
+         {{4, "this IF can never run"}}},
+        {"an IF cut short before any CONCLUSIONS",
+         saved({"ASK", "Q", "IF", "yes"}),
+         {{3, "IF needs 3 lines after it, but the file ends after 1 line"}, {4, "no CONCLUSIONS"}}},
+        {"no CONCLUSIONS", saved({"CLS", "END"}), {{2, "no CONCLUSIONS"}}},
+        {"an empty file", "", {{1, "no CONCLUSIONS"}}},
+        {"a statement after the CONCLUSIONS",
+         saved({"CONCLUSIONS", "PAUSE", "PRINT", "gone", "END"}),
+         {{2,
+           "this PAUSE and 1 more statement after it can never run: the run ends at the "
+           "CONCLUSIONS on line 1"}}},
+        {"two saved copies",
+         clean_car + clean_car,
+         {{12,
+           "this CLS and 4 more statements after it can never run: the run ends at the "
+           "CONCLUSIONS on line 10; this file holds 2 saved programs; only the first runs"}}},
+        {"a NUL byte",
+         saved({"PRINT", std::string("ab\0cd", 5), "CONCLUSIONS"}),
+         {{2, "NUL byte at column 3"}}},
+        {"a control byte",
+         saved({"PRINT", "a\x07", "CONCLUSIONS"}),
+         {{2, "control byte 7 at column 2"}}},
+        {"a Ctrl-Z in the middle",
+         saved({"CONCLUSIONS", "x\x1a", "END"}),
+         {{2, "Ctrl-Z byte at column 2: the runner reads nothing after it"}}},
+        {"a Ctrl-Z at the very end", saved({"CONCLUSIONS", "END"}) + "\x1a", {}},
+        {"a last keyword without its line end",
+         "ASK\r\nQ\r\nCONCLUSIONS",
+         {{3, "no line end, so the runner never carries out this CONCLUSIONS"},
+          {3, "no CONCLUSIONS"}}},
+        {"a message that reads as a keyword",
+         saved({"PRINT", "CONCLUSIONS", "CONCLUSIONS"}),
+         {{2, "the message reads as CONCLUSIONS"}}},
+        {"a false conclusion that reads as CONCLUSIONS",
+         saved({"ASK", "Q", "IF", "y", "CONCLUSIONS", "T", "CONCLUSIONS"}),
+         {{5,
+           "the conclusion reads as CONCLUSIONS, which the runner carries out as a statement "
+           "when the answer differs"}}},
+        {"a true conclusion that is a keyword",
+         saved({"ASK", "Q", "IF", "y", "F", "PAUSE", "CONCLUSIONS"}),
+         {{6,
+           "the conclusion reads as PAUSE, which the runner carries out as a statement when "
+           "the answer differs"}}},
+        {"more lines than the runner holds",
+         too_many + saved({"CONCLUSIONS"}),
+         {{32001, "the runner holds 32000 lines and refuses this file of 32001"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<diagnostic> found = check_program(c.bytes);
+        ASSERT_EQ(found.size(), c.expected.size()) << described(found);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].line, c.expected[i].line) << described(found);
+            EXPECT_NE(found[i].message.find(c.expected[i].phrase), std::string::npos)
+                << described(found);
+        }
+    }
+}
+
+using Check = InTempDirectory;
+
+TEST_F(Check, ReportsInTheCompilersFormatWithAnExitStatusForScripts) {
+    write_file("car.MQP", clean_car);
+    write_file("old.MQP", clean_car + clean_car);
+    const std::string before = contents("old.MQP");
+    for (const char* name : {"car", "car.MQP"}) {
+        const tool_result r =
+            run_tool([&](auto out, auto err) { return check_command(name, out, err); });
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+    }
+    const tool_result r =
+        run_tool([](auto out, auto err) { return check_command("old", out, err); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("old.MQP:12: warning: this CLS and 4 more statements", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);
+    EXPECT_EQ(contents("old.MQP"), before);  // checking never writes
+}
+
+// A name with a folder, a missing file, a directory and a FIFO: a reason on
+// standard error, status 2, and no wait on the FIFO.
+TEST_F(Check, RefusesWhatIsNoProgramFileWithItsReason) {
+    fs::create_directory("dir.MQP");
+    ASSERT_EQ(mkfifo("pipe.MQP", 0600), 0);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"sub/car", "mq: a program name holds no folder"},
+        {"", "mq: no program name given"},
+        {"missing", "mq: missing.MQP: No such file or directory"},
+        {"dir", "mq: dir.MQP: is a directory"},
+        {"pipe", "mq: pipe.MQP: is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto command : {check_command, list_command}) {
+            const tool_result r =
+                run_tool([&](auto out, auto err) { return command(c.name, out, err); });
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind(c.reason, 0), 0u) << r.err;
+        }
+    }
+}
+
+using List = InTempDirectory;
+
+TEST_F(List, ListsEachLineAsTheStatementPageDoesInUtf8) {
+    write_file("p.MQP",
+               saved({"PRINT", "Caf\x82 cr\x8ame", "stray", "IF", "", "wrong", "right", "END"}) +
+                   "\x1a" + saved({"PRINT", "after the end"}));
+    const tool_result r = run_tool([](auto out, auto err) { return list_command("p", out, err); });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "1   PRINT                                   Display the following message:\n"
+              "2     Café crème\n"
+              "3   stray\n"
+              "4   IF                                      The answer to the question is = to:\n"
+              "5                                           IF FALSE THEN\n"
+              "6     wrong                                 IF TRUE THEN \n"
+              "7     right\n"
+              "8   END                                     End the program\n");
+}
+
+}  // namespace
+}  // namespace mq::tools

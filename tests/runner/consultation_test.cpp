@@ -1,0 +1,145 @@
+// The consultation engine on its own, driven by a recording caller: what it
+// reports, in which order, and how it records each conclusion.
+#include "runner/consultation.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/runner/runner_fixture.h"
+
+namespace mq::runner {
+namespace {
+
+// Writes down every event as a word and answers from a list; false once
+// the list is used up, or at a PAUSE when keys are refused.
+class recording_events final : public consultation_events {
+  public:
+    explicit recording_events(std::vector<std::string> answers, bool keys = true)
+        : answers_(std::move(answers)), keys_(keys) {}
+
+    void clear_output() override { log += "CLS "; }
+    bool pause() override {
+        log += "PAUSE ";
+        return keys_;
+    }
+    void print(const program_line& message) override { log += "PRINT[" + text(message) + "] "; }
+    bool ask(const program_line& question, char* answer) override {
+        log += "ASK[" + text(question) + "] ";
+        if (next_ == answers_.size()) return false;
+        std::strcpy(answer, answers_[next_++].c_str());
+        return true;
+    }
+    void line_done() override { ++lines_done; }
+
+    std::string log;
+    int lines_done = 0;
+
+  private:
+    static std::string text(const program_line& line) {
+        std::string shown(line);
+        if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        return shown;
+    }
+    std::vector<std::string> answers_;
+    std::size_t next_ = 0;
+    bool keys_;
+};
+
+class Consultation : public InTempDirectory {
+  protected:
+    // The engine's state is large; each run gets a fresh, zeroed one.
+    static std::unique_ptr<consultation> loaded(const std::string& bytes) {
+        write_file("p.MQP", bytes);
+        auto run = std::make_unique<consultation>();
+        std::memset(run.get(), 0, sizeof(consultation));
+        const int descriptor = open("p.MQP", O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(descriptor, 0);
+        EXPECT_EQ(load_consultation(*run, descriptor), quil::load_outcome::loaded);
+        close(descriptor);
+        start_consultation(*run);
+        return run;
+    }
+};
+
+step_result run_to_end(consultation& run, consultation_events& events) {
+    step_result step = step_result::next_line;
+    while (step == step_result::next_line)
+        step = consult_line(run, events);
+    return step;
+}
+
+TEST_F(Consultation, ReportsEachStatementAndRecordsHowEachConclusionCame) {
+    auto run =
+        loaded(saved({"IF",  "",        "F0",       "T0",   "CLS",         "PRINT",   "Hello",
+                      "ASK", "Colour?", "PAUSE",    "IF",   "red",         "not red", "red",
+                      "IF",  "BLUE",    "not blue", "blue", "CONCLUSIONS", "PRINT",   "never"}));
+    recording_events events({"Blue"});
+    EXPECT_EQ(run_to_end(*run, events), step_result::conclusions);
+    EXPECT_EQ(events.log, "CLS PRINT[Hello] ASK[Colour?] PAUSE ");
+    // One pass a statement, and one for the true conclusion examined after
+    // the IF whose answer differed; none for the CONCLUSIONS that ends the run.
+    EXPECT_EQ(events.lines_done, 8);
+
+    ASSERT_EQ(run->next_conclusion, 4);
+    const struct {
+        const char* text;
+        conclusion_source source;
+    } expected[] = {
+        {"T0\n", {1, 4, 0, 0, true}},
+        {"not red\n", {11, 13, 9, 1, false}},
+        {"blue\n", {15, 18, 9, 1, true}},
+    };
+    for (int j = 1; j < run->next_conclusion; ++j) {
+        SCOPED_TRACE(j);
+        const auto& want = expected[j - 1];
+        const conclusion_source& got = run->sources[j];
+        EXPECT_STREQ(run->conclusions[j], want.text);
+        EXPECT_EQ(got.if_line, want.source.if_line);
+        EXPECT_EQ(got.conclusion_line, want.source.conclusion_line);
+        EXPECT_EQ(got.question_line, want.source.question_line);
+        EXPECT_EQ(got.answer_number, want.source.answer_number);
+        EXPECT_EQ(got.matched, want.source.matched);
+    }
+}
+
+TEST_F(Consultation, EndsWhereTheCallerOrTheProgramEndsIt) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> answers;
+        bool keys;
+        step_result ending;
+        std::int32_t stopped_at;  // current_line at the end
+    } cases[] = {
+        {"no answer left",
+         saved({"ASK", "Q", "ASK", "R", "CONCLUSIONS"}),
+         {"a"},
+         true,
+         step_result::no_input,
+         4},
+        {"no key left", saved({"PAUSE", "CONCLUSIONS"}), {}, false, step_result::no_input, 1},
+        {"past the last line", saved({"PRINT", "x", "END"}), {}, true, step_result::past_end, 4},
+        {"a message that reads CONCLUSIONS",
+         saved({"PRINT", "CONCLUSIONS", "ASK", "Q"}),
+         {},
+         true,
+         step_result::conclusions,
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = loaded(c.bytes);
+        recording_events events(c.answers, c.keys);
+        EXPECT_EQ(run_to_end(*run, events), c.ending);
+        EXPECT_EQ(run->current_line, c.stopped_at);
+    }
+}
+
+}  // namespace
+}  // namespace mq::runner
