@@ -120,24 +120,30 @@ void change_grid(screen_grid& grid, std::mt19937& random) {
 struct window {
     int columns;
     int rows;
+    bool newline_returns = false;  // output processing on: LF is CR LF
 };
 
 TEST(Renderer, RandomFramesLeaveTheTerminalShowingTheGrid) {
-    const window windows[] = {{80, 25}, {80, 24}, {81, 24}, {120, 40}, {81, 25}};
+    const window windows[] = {{80, 25}, {80, 24},       {81, 24},      {120, 40},
+                              {81, 25}, {80, 25, true}, {80, 24, true}};
     for (const window w : windows) {
         for (unsigned seed = 1; seed <= 20; ++seed) {
-            SCOPED_TRACE(std::to_string(w.columns) + "x" + std::to_string(w.rows) + " seed " +
+            SCOPED_TRACE(std::to_string(w.columns) + "x" + std::to_string(w.rows) +
+                         (w.newline_returns ? " LF as CR LF" : "") + " seed " +
                          std::to_string(seed));
             std::mt19937 random(seed);
             auto r = std::make_unique<renderer>();
             r->resize(w.columns, w.rows);
-            auto model = std::make_unique<terminal_model>(w.columns, w.rows, U'#');
+            r->set_newline_returns(w.newline_returns);
+            auto model =
+                std::make_unique<terminal_model>(w.columns, w.rows, U'#', w.newline_returns);
             screen_grid grid;
             for (int frame = 0; frame < 60; ++frame) {
                 if (random() % 25 == 0) {
                     // Back from a stop or a hand-over: the terminal holds anything.
                     r->invalidate();
-                    model = std::make_unique<terminal_model>(w.columns, w.rows, U'%');
+                    model = std::make_unique<terminal_model>(w.columns, w.rows, U'%',
+                                                             w.newline_returns);
                 }
                 change_grid(grid, random);
                 show_and_check(*r, *model, grid, w.rows, static_cast<int>(random() % 5));

@@ -22,9 +22,12 @@ struct model_cell {
 
 class terminal_model {
   public:
-    terminal_model(int columns, int rows, char32_t fill = U' ')
+    // newline_returns: LF also goes to column 1, as when the terminal's
+    // output processing turns LF into CR LF.
+    terminal_model(int columns, int rows, char32_t fill = U' ', bool newline_returns = false)
         : columns_(columns),
           rows_(rows),
+          newline_returns_(newline_returns),
           cells_(static_cast<std::size_t>(columns * rows), model_cell{fill, 3, 5}) {}
 
     void feed(std::string_view bytes) {
@@ -144,6 +147,7 @@ class terminal_model {
                 return;
             case '\n':
                 line_feed();
+                if (newline_returns_) column_ = 1;
                 wrap_pending_ = false;
                 return;
             case '\b':
@@ -282,6 +286,7 @@ class terminal_model {
 
     int columns_;
     int rows_;
+    bool newline_returns_;
     std::vector<model_cell> cells_;
     int column_ = 1;
     int row_ = 1;

@@ -155,18 +155,20 @@ void renderer::scroll_view(int new_first_row) {
 }
 
 // Puts the terminal's cursor on (column, row) of the terminal by the shortest
-// way known: nothing, a few cells written again, backspaces, CR LF, or an
-// absolute move. row_cells is the grid row shown there; the cells skipped
-// over already show what it holds.
+// way known: nothing, a few cells written again, backspaces, CR LF, a line
+// feed, or an absolute move. row_cells is the grid row shown there.
 void renderer::go_to(int column, int row, const cell* row_cells) {
     if (known_ && !wrap_pending_ && at_row_ == row) {
         if (at_column_ == column) return;
         const int gap = column - at_column_;
         if (gap > 0 && gap <= 4) {
+            // Cells that already show what they should, in the colours set
+            // now, cost a byte each to write again: less than a move.
             bool cheap = true;
             for (int c = at_column_; c < column && cheap; ++c) {
                 const cell& skipped = row_cells[c - 1];
-                cheap = skipped.ch >= 0x20 && skipped.ch < 0x7F && skipped.bg == shown_bg_ &&
+                cheap = looks_same(shown_[row - 1][c - 1], skipped) && skipped.ch >= 0x20 &&
+                        skipped.ch < 0x7F && skipped.bg == shown_bg_ &&
                         (skipped.fg == shown_fg_ || skipped.ch == ' ');
             }
             if (cheap) {
@@ -187,6 +189,11 @@ void renderer::go_to(int column, int row, const cell* row_cells) {
         moved_ = true;
     } else if (known_ && at_row_ + 1 == row && column == 1) {
         emit("\r\n", 2);  // CR first, which also settles a pending wrap
+    } else if (known_ && !wrap_pending_ && at_row_ + 1 == row) {
+        emit("\n", 1);  // down one row, in the same column unless LF becomes CR LF
+        const int after_line_feed = newline_returns_ ? 1 : at_column_;
+        if (column != after_line_feed) emit_csi(column, 'G');
+        moved_ = true;
     } else {
         emit("\x1b[", 2);
         if (row != 1 || column != 1) emit_number(row);
@@ -201,6 +208,73 @@ void renderer::go_to(int column, int row, const cell* row_cells) {
     wrap_pending_ = false;
     at_column_ = column;
     at_row_ = row;
+}
+
+// Sends the cells that differ, one pass for each colour pair, so that the
+// colours change once per pass and not at every change of colour along a
+// row. A blank shows no foreground: it goes with the first pass of its
+// background. The pass of the colours set now comes first.
+void renderer::draw_changes(const screen_grid& grid) {
+    struct pass {
+        int fg;  // -1: blanks only
+        int bg;
+    };
+    constexpr int most_passes = 16;
+    pass passes[most_passes];
+    int pass_count = 0;
+    const auto add_pass = [&](int fg, int bg) {
+        for (int i = 0; i < pass_count; ++i) {
+            if (passes[i].fg == fg && passes[i].bg == bg) return true;
+        }
+        if (pass_count == most_passes) return false;
+        passes[pass_count++] = pass{fg, bg};
+        return true;
+    };
+    bool one_pass = false;  // too many colours: row by row in a single pass
+    if (shown_fg_ >= 0 && shown_bg_ >= 0) add_pass(shown_fg_, shown_bg_);
+    for (int row = 1; row <= view_rows_ && !one_pass; ++row) {
+        const cell* wanted = grid.cells[row + first_row_ - 2];
+        for (int column = 1; column <= screen_columns; ++column) {
+            const cell& want = wanted[column - 1];
+            if (!blank_glyph(want.ch) && !looks_same(shown_[row - 1][column - 1], want) &&
+                !add_pass(want.fg, want.bg)) {
+                one_pass = true;
+                break;
+            }
+        }
+    }
+    const auto pass_of = [&](const cell& c) {
+        for (int i = 0; i < pass_count; ++i) {
+            if (passes[i].bg == c.bg && (passes[i].fg == c.fg || blank_glyph(c.ch))) return i;
+        }
+        return -1;  // a blank on a background no other cell has
+    };
+    for (int p = one_pass ? -1 : 0; p < (one_pass ? 0 : pass_count + 1); ++p) {
+        for (int row = 1; row <= view_rows_; ++row) {
+            const cell* wanted = grid.cells[row + first_row_ - 2];
+            for (int column = 1; column <= screen_columns; ++column) {
+                const cell& want = wanted[column - 1];
+                cell& have = shown_[row - 1][column - 1];
+                if (looks_same(have, want)) continue;
+                // The last pass (p == pass_count) takes what no pass took.
+                if (!one_pass) {
+                    const int own = pass_of(want);
+                    if (p < pass_count ? own != p : own >= 0) continue;
+                }
+                go_to(column, row, wanted);
+                emit_colours(want);
+                char glyph[4];
+                emit(glyph, cp437_to_utf8(want.ch, glyph));
+                have = want;
+                // After the last column an 80-column terminal waits to wrap.
+                if (column < columns_) {
+                    ++at_column_;
+                } else {
+                    wrap_pending_ = true;
+                }
+            }
+        }
+    }
 }
 
 // ---- Frames ----------------------------------------------------------------
@@ -254,25 +328,7 @@ void renderer::render(const screen_grid& grid, int bells) {
         } else if (wanted_first_row != first_row_) {
             scroll_view(wanted_first_row);
         }
-        for (int row = 1; row <= view_rows_; ++row) {
-            const cell* wanted = grid.cells[row + first_row_ - 2];
-            for (int column = 1; column <= screen_columns; ++column) {
-                const cell& want = wanted[column - 1];
-                cell& have = shown_[row - 1][column - 1];
-                if (looks_same(have, want)) continue;
-                go_to(column, row, wanted);
-                emit_colours(want);
-                char glyph[4];
-                emit(glyph, cp437_to_utf8(want.ch, glyph));
-                have = want;
-                // After the last column an 80-column terminal waits to wrap.
-                if (column < columns_) {
-                    ++at_column_;
-                } else {
-                    wrap_pending_ = true;
-                }
-            }
-        }
+        draw_changes(grid);
         show_cursor_at(grid);
         const int row = grid.cursor_row - first_row_ + 1;
         const bool want_visible = row >= 1 && row <= view_rows_;

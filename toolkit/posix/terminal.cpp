@@ -185,7 +185,12 @@ void terminal_backend::send() {
     renderer_.clear();
 }
 
+// Reads the terminal's size, and whether its output processing turns LF into
+// CR LF (it does while raw mode is off, with the input not a terminal).
 void terminal_backend::query_size() {
+    struct termios modes;
+    renderer_.set_newline_returns(tcgetattr(STDOUT_FILENO, &modes) != 0 ||
+                                  ((modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0));
     struct winsize size;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
         renderer_.resize(size.ws_col, size.ws_row);

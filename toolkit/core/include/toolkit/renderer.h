@@ -23,6 +23,10 @@ class renderer {
     // The terminal's size; a change repaints everything on the next frame.
     void resize(int columns, int rows);
 
+    // Whether the terminal's output processing turns LF into CR LF, as it
+    // does unless raw mode is on: then LF no longer keeps the column.
+    void set_newline_returns(bool returns) { newline_returns_ = returns; }
+
     // Forgets what the terminal shows (after a resume or a hand-over): the
     // next frame clears it and paints the grid whole.
     void invalidate();
@@ -66,6 +70,7 @@ class renderer {
     void draw_notice();
     void scroll_view(int new_first_row);
     void go_to(int column, int row, const cell* row_cells);
+    void draw_changes(const screen_grid& grid);
     void show_cursor_at(const screen_grid& grid);
     int choose_first_row(const screen_grid& grid) const;
 
@@ -73,6 +78,7 @@ class renderer {
     int rows_ = screen_rows;
     int view_rows_ = screen_rows;  // terminal rows that show grid rows
     int first_row_ = 1;
+    bool newline_returns_ = false;
     bool fresh_ = true;  // the terminal's contents are unknown
     bool notice_shown_ = false;
     // What the terminal shows on rows 1..view_rows_, columns 1..80.
