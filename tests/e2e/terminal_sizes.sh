@@ -18,6 +18,15 @@ wait_row() {
     e2e_fail "row $row is '$got', expected '$want'"
 }
 
+# Starts the next program under a tmux server of its own, so that it never
+# meets the one just being shut down.
+start_again() {
+    e2e_tmux kill-server >/dev/null 2>&1
+    E2E_SOCKET="$E2E_SOCKET-next"
+    rm -f "$E2E_TMP"/stty.* "$E2E_TMP/pid"
+    e2e_start "$@"
+}
+
 e2e_start "$MQ_BIN/editor"
 e2e_wait_for "CMND>"
 e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 24
@@ -58,9 +67,19 @@ wait_row 25 "Type START to start programming"
 kill -TERM "$(e2e_pid)"
 e2e_wait_exit 5
 
+# The runner started at 80x24: its name prompt is on row 25, so the view
+# shows rows 2 to 25 and the typed name is seen.
+start_again "$MQ_BIN/runner"
+e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 24
+e2e_type "car"
+wait_row 24 "car"
+wait_row 22 "Please enter the name of the program to run"
+wait_row 1 "$rule"
+kill -TERM "$(e2e_pid)"
+e2e_wait_exit 5
+
 # TERM=dumb: one line on standard error, status 1, and no screen.
-e2e_tmux kill-server
-e2e_start "TERM=dumb $MQ_BIN/editor"' 2>&1; echo "status=$?"'
+start_again "TERM=dumb $MQ_BIN/editor"' 2>&1; echo "status=$?"'
 e2e_wait_for "status=1"
 e2e_screen | grep -q "TERM=dumb" || e2e_fail "no message naming TERM=dumb"
 e2e_screen | grep -q "CMND>" && e2e_fail "the screen was drawn on a dumb terminal"

@@ -153,6 +153,31 @@ TEST(Terminal, ADumbTerminalEndsAtOnceWithOneLineOnStandardError) {
     }
 }
 
+// Batch mode does not care what TERM says: the final screen comes out as text.
+TEST(Terminal, ADumbTerminalNameLeavesBatchModeAlone) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("TERM", "dumb", 1);
+        const int null_fd = open("/dev/null", O_RDONLY);
+        dup2(null_fd, 0);
+        dup2(out[1], 1);
+        close(out[0]);
+        _exit(child_status(draw_frame_and_end));
+    }
+    close(out[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(got));
+    close(out[0]);
+    EXPECT_EQ(wait_for(pid), 10);
+    EXPECT_NE(output.find("Morvalinqua v1.12\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nlast screen\n"), std::string::npos) << output;
+}
+
 TEST(Terminal, TheEndLeavesTheLastScreenWhereItWas) {
     struct end_case {
         int rows;
