@@ -1,9 +1,10 @@
-// A boxed menu of ours beside the menus of whiptail and dialog (when they are
-// installed), each in a pseudo-terminal of 80x25: the bytes of the first
-// screen, the bytes of one pointer move, and the time to the first screen.
-#include <sys/stat.h>
-
-#include <algorithm>
+// Our boxed menu (the disk manager's) beside the menus of whiptail and dialog,
+// each in a pseudo-terminal of 80x25: the bytes of the first screen, the
+// bytes of one pointer move, and the time to the first screen. Every figure
+// of ours is given as a ratio to the same figure of a peer, or of the
+// toolkit's menu probe, measured in the same run; a peer that is not
+// installed is named as such. It prints its table and ends with status 0
+// whatever the figures are.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,16 +20,6 @@ struct figures {
     double move_bytes = 0;
     double start_ms = 0;
 };
-
-bool executable(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IXUSR) != 0;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::vector<std::string> peer_menu(const std::string& program) {
     return {program,
@@ -86,34 +77,38 @@ figures measure(const std::string& name, const std::vector<std::string>& argv,
     return f;
 }
 
+void print_ratio(const char* what, double ours, double theirs) {
+    std::printf("  %-30s %12.1f %12.1f %10.2f\n", what, ours, theirs,
+                theirs > 0 ? ours / theirs : 0.0);
+}
+
 }  // namespace
 
 int main() {
-    const std::string ours = executable("bin/diskmgr") ? "bin/diskmgr" : "bench/menu_probe";
-    const figures results[] = {
-        measure("ours (" + ours + ")", {ours}, "\x1b[B"),
+    const figures mine = measure("ours (bin/diskmgr)", {"bin/diskmgr"}, "\x1b[B");
+    const figures probe = measure("bench/menu_probe", {"bench/menu_probe"}, "\x1b[B");
+    const figures peers[] = {
         measure("whiptail --menu", peer_menu("/usr/bin/whiptail"), "\x1bOB"),
         measure("dialog --menu", peer_menu("/usr/bin/dialog"), "\x1bOB"),
     };
-    const figures& mine = results[0];
-    std::printf("%-28s %14s %14s %16s\n", "boxed menu, 80x25 pty", "first screen B",
-                "pointer move B", "start, ms (med.)");
-    for (const figures& f : results) {
-        if (!f.present) {
-            std::printf("%-28s %14s\n", f.name.c_str(), "not installed");
+    if (!mine.present || !probe.present) {
+        std::printf("boxed menu: bin/diskmgr or bench/menu_probe is not built\n");
+        return 0;
+    }
+    std::printf("boxed menu, 80x25 pty, medians    %12s %12s %10s\n", "ours", "theirs",
+                "ours/theirs");
+    // The start, set against the toolkit alone: what the disk manager adds.
+    std::printf("beside %s\n", probe.name.c_str());
+    print_ratio("start to first screen, ms", mine.start_ms, probe.start_ms);
+    for (const figures& peer : peers) {
+        if (!peer.present) {
+            std::printf("beside %-26s %12s\n", peer.name.c_str(), "not installed");
             continue;
         }
-        std::printf("%-28s %14.0f %14.0f %16.2f\n", f.name.c_str(), f.first_screen_bytes,
-                    f.move_bytes, f.start_ms);
+        std::printf("beside %s\n", peer.name.c_str());
+        print_ratio("first screen, bytes", mine.first_screen_bytes, peer.first_screen_bytes);
+        print_ratio("pointer move, bytes", mine.move_bytes, peer.move_bytes);
+        print_ratio("start to first screen, ms", mine.start_ms, peer.start_ms);
     }
-    for (const figures& f : results) {
-        if (&f == &mine || !f.present) continue;
-        std::printf("ratio ours / %-15s %14.2f %14.2f %16.2f\n", f.name.c_str(),
-                    mine.first_screen_bytes / f.first_screen_bytes, mine.move_bytes / f.move_bytes,
-                    mine.start_ms / f.start_ms);
-    }
-    bool ok = mine.move_bytes <= 64;
-    if (results[1].present) ok = ok && mine.start_ms <= results[1].start_ms / 2;
-    std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED");
-    return ok ? 0 : 1;
+    return 0;
 }

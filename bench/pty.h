@@ -1,14 +1,18 @@
-// Runs a program in a pseudo-terminal of 80x25 and reads what it sends.
+// Runs a program in a pseudo-terminal of 80x25 and reads what it sends, and
+// the helpers the terminal benchmarks share: medians, the test for an
+// installed peer, and the floor program every time is set against.
 #pragma once
 
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -60,6 +64,12 @@ struct pty_run {
         return got;
     }
 
+    // Reads one frame: what comes until the output is quiet for quiet_ms.
+    std::string read_frame(int quiet_ms = 60) const {
+        std::chrono::steady_clock::time_point last;
+        return read_until_quiet(quiet_ms, last);
+    }
+
     // Reads until nothing has come for quiet_ms; returns the bytes and, in
     // last_byte, when the last of them arrived.
     std::string read_until_quiet(int quiet_ms,
@@ -87,3 +97,37 @@ struct pty_run {
                usage.ru_stime.tv_usec;
     }
 };
+
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+inline bool executable(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IXUSR) != 0;
+}
+
+// The floor every time is measured against: bench/menu_probe, a program of
+// the toolkit alone, linked as the suite's programs are, that draws the
+// title frame and a boxed menu and ends on its last entry. Medians of runs:
+// its CPU time in microseconds and its time to the first frame in ms.
+struct floor_figures {
+    double cpu_us = 0;
+    double start_ms = 0;
+};
+inline floor_figures measure_floor(const std::string& probe = "bench/menu_probe", int runs = 20) {
+    std::vector<double> cpu;
+    std::vector<double> start;
+    for (int run = 0; run < runs; ++run) {
+        pty_run floor(probe);
+        floor.read_until("Return to the Main Menu");
+        start.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                  floor.started)
+                            .count());
+        floor.send("\x1b[A\r");  // up from the first entry wraps to the last
+        cpu.push_back(static_cast<double>(floor.finish()));
+    }
+    return {median(cpu), median(start)};
+}

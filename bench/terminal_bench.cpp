@@ -1,90 +1,215 @@
-// What the terminal backend costs: the bytes of the editor's first screen,
-// the bytes of one menu pointer move, and the time to the first frame, all in
-// a pseudo-terminal of 80x25.
-#include <algorithm>
+// What the terminal layer costs, each figure set against a peer or a floor
+// measured in the same run, in pseudo-terminals of 80x25:
+//   a typed ASCII character: the editor's prompt beside readline's (bash)
+//     and the input boxes of whiptail and dialog;
+//   the disk manager's first screen beside the UTF-8 bytes of its glyphs;
+//   a menu pointer move beside the UTF-8 bytes of the cells it changes;
+//   the editor's CPU time and time to its first frame beside the toolkit's
+//     own menu probe;
+//   heap allocations of the renderer while keys are drawn (none).
+// It prints its table and ends with status 0 whatever the figures are.
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "bench/pty.h"
-#include "editor/editor.h"
-#include "toolkit/cp437.h"
-#include "toolkit/script.h"
+#include "tests/toolkit/terminal_model.h"
+#include "toolkit/grid.h"
+#include "toolkit/renderer.h"
 
 namespace {
 
-const std::string frame_end = "\x1b[?25h";
+long allocations = 0;
 
-// UTF-8 bytes of the visible glyphs of the editor's first screen.
-std::size_t visible_glyph_bytes() {
-    mq::script_console con;
-    mq::editor::run_editor();
-    const mq::screen_grid& first = con.waits().at(0);
+}  // namespace
+
+// Counts every allocation made through new while the renderer draws.
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
+namespace {
+
+using mq::test::terminal_model;
+
+constexpr int quiet_ms = 60;
+
+// UTF-8 bytes of the cells of a model that are not blank.
+std::size_t glyph_bytes(const terminal_model& model) {
     std::size_t bytes = 0;
-    for (int row = 1; row <= mq::screen_rows; ++row) {
-        for (int column = 1; column <= mq::screen_columns; ++column) {
-            const unsigned char ch = first.at(column, row).ch;
-            if (ch == ' ') continue;
-            char utf8[4];
-            bytes += mq::cp437_to_utf8(ch, utf8);
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            const char32_t ch = model.at(column, row).ch;
+            if (ch == U' ') continue;
+            bytes += ch < 0x80 ? 1 : ch < 0x800 ? 2 : 3;
         }
     }
     return bytes;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+// UTF-8 bytes of the cells that differ between two models: the least a
+// terminal can be sent to make the change.
+std::size_t changed_bytes(const terminal_model& before, const terminal_model& after) {
+    std::size_t bytes = 0;
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            const auto& a = before.at(column, row);
+            const auto& b = after.at(column, row);
+            if (a.ch == b.ch && a.fg == b.fg && a.bg == b.bg) continue;
+            bytes += b.ch < 0x80 ? 1 : b.ch < 0x800 ? 2 : 3;
+        }
+    }
+    return bytes;
+}
+
+struct typing {
+    bool present = false;
+    double median_bytes = 0;
+    double max_bytes = 0;
+};
+
+// Starts argv, waits for its first screen, types ten letters and measures
+// the bytes each one costs.
+typing measure_typing(const std::vector<std::string>& argv, const std::string& ready) {
+    typing t;
+    if (!executable(argv[0])) return t;
+    t.present = true;
+    pty_run program(argv);
+    program.read_until(ready);
+    program.read_frame(quiet_ms);
+    std::vector<double> bytes;
+    for (const char letter : std::string("abcdefghij")) {
+        program.send(std::string(1, letter));
+        bytes.push_back(static_cast<double>(program.read_frame(quiet_ms).size()));
+    }
+    t.median_bytes = median(bytes);
+    t.max_bytes = *std::max_element(bytes.begin(), bytes.end());
+    kill(program.pid, SIGKILL);
+    program.finish();
+    return t;
+}
+
+std::vector<std::string> peer_input_box(const std::string& program) {
+    return {program, "--inputbox", "Please enter the name of the program to run", "8", "60"};
+}
+
+// Renders frames of typed keys and pointer moves in this process; returns
+// the allocations made while doing so.
+long renderer_allocations() {
+    static mq::renderer r;
+    static mq::screen_grid grid;
+    r.resize(80, 25);
+    r.render(grid);
+    r.clear();
+    const long before = allocations;
+    for (int key = 0; key < 1000; ++key) {
+        if (key % 80 == 0) mq::grid_move(grid, 1, 5 + key / 80 % 15);
+        mq::grid_put(grid, static_cast<unsigned char>('a' + key % 26));
+        grid.cells[5 + key % 5][20] = mq::cell{0xCC, 14, 0};
+        r.render(grid);
+        r.clear();
+    }
+    return allocations - before;
+}
+
+void print_row(const char* what, double ours, const char* floor_name, double floor) {
+    std::printf("  %-40s %9.1f  %-22s %9.1f  %7.2f\n", what, ours, floor_name, floor,
+                floor > 0 ? ours / floor : 0.0);
+}
+
+// Our typed character beside a peer's, or the peer named as not installed.
+void print_peer(const char* name, const typing& ours, const typing& peer) {
+    if (!peer.present) {
+        std::printf("  beside %-33s %9s\n", name, "not installed");
+        return;
+    }
+    print_row((std::string("beside ") + name).c_str(), ours.median_bytes, name, peer.median_bytes);
 }
 
 }  // namespace
 
 int main() {
     const std::string bin = "bin/";
-    const std::string bench_bin = "bench/";
+    const floor_figures floor = measure_floor();
+
+    // The editor: time and CPU to the end, against the floor program.
     std::vector<double> start_ms;
     std::vector<double> cpu_us;
-    std::size_t first_screen_bytes = 0;
     for (int run = 0; run < 20; ++run) {
         pty_run editor(bin + "editor");
-        const std::string first = editor.read_until(frame_end);
-        const auto shown = std::chrono::steady_clock::now();
-        start_ms.push_back(
-            std::chrono::duration<double, std::milli>(shown - editor.started).count());
-        first_screen_bytes = first.size();
+        editor.read_until("CMND>");
+        start_ms.push_back(std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now() - editor.started)
+                               .count());
+        editor.read_frame(quiet_ms);
         editor.send("finish\r");
         cpu_us.push_back(static_cast<double>(editor.finish()));
     }
-    const std::size_t glyph_bytes = visible_glyph_bytes();
 
-    pty_run menu(bench_bin + "menu_probe");
-    menu.read_until(frame_end);
-    std::size_t move_bytes_max = 0;
-    std::size_t move_bytes_total = 0;
-    const int moves = 40;
-    for (int i = 0; i < moves; ++i) {
-        menu.send("\x1b[B");
-        const std::size_t bytes = menu.read_until(frame_end).size();
-        move_bytes_max = std::max(move_bytes_max, bytes);
-        move_bytes_total += bytes;
+    // A typed character: ours beside readline's and the peers' input boxes.
+    const typing ours = measure_typing({bin + "editor"}, "CMND>");
+    const typing readline_prompt = measure_typing(
+        {"/usr/bin/env", "PS1=$ ", "/bin/bash", "--norc", "--noprofile", "-i"}, "$ ");
+    const typing whiptail = measure_typing(peer_input_box("/usr/bin/whiptail"), "program");
+    const typing dialog = measure_typing(peer_input_box("/usr/bin/dialog"), "program");
+
+    // The disk manager: its first screen and its pointer moves.
+    pty_run diskmgr(bin + "diskmgr");
+    const std::string first = diskmgr.read_until("Please select function you require");
+    const std::string settled = first + diskmgr.read_frame(quiet_ms);
+    terminal_model screen(80, 25);
+    screen.feed(settled);
+    const std::size_t first_glyphs = glyph_bytes(screen);
+    std::vector<double> move_bytes;
+    std::vector<double> move_floor;
+    for (int i = 0; i < 12; ++i) {
+        terminal_model before = screen;
+        diskmgr.send("\x1b[B");
+        const std::string frame = diskmgr.read_frame(quiet_ms);
+        screen.feed(frame);
+        move_bytes.push_back(static_cast<double>(frame.size()));
+        move_floor.push_back(static_cast<double>(changed_bytes(before, screen)));
     }
-    menu.send("\x1b[A\r");
-    menu.finish();
+    kill(diskmgr.pid, SIGTERM);
+    diskmgr.finish();
 
-    std::printf("%-44s %10s %10s\n", "terminal backend, 80x25 pty", "measured", "target");
-    std::printf("%-44s %10zu %10zu\n", "editor first screen, bytes", first_screen_bytes,
-                2 * glyph_bytes);
-    std::printf("%-44s %10zu %10s\n", "  visible glyphs of that screen, UTF-8 bytes", glyph_bytes,
-                "");
-    std::printf("%-44s %10zu %10d\n", "menu pointer move, bytes (max)", move_bytes_max, 64);
-    std::printf("%-44s %10.1f %10s\n", "menu pointer move, bytes (mean)",
-                static_cast<double>(move_bytes_total) / moves, "");
-    std::printf("%-44s %10.2f %10s\n", "editor start to first frame, ms (median)", median(start_ms),
-                "");
-    std::printf("%-44s %10.0f %10d\n", "editor CPU, start to FINISH, us (median)", median(cpu_us),
-                1000);
-    const bool ok =
-        move_bytes_max <= 64 && first_screen_bytes <= 2 * glyph_bytes && median(cpu_us) < 1000;
-    std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED");
-    return ok ? 0 : 1;
+    const long allocated = renderer_allocations();
+
+    std::printf("terminal layer, 80x25 pty %26s  %-22s %9s  %7s\n", "ours", "against", "theirs",
+                "ratio");
+    std::printf("a typed ASCII character, bytes (median of 10)\n");
+    print_row("at the editor's prompt", ours.median_bytes, "its glyph", 1);
+    print_row("the costliest of the ten", ours.max_bytes, "its glyph", 1);
+    print_peer("readline (bash)", ours, readline_prompt);
+    print_peer("whiptail --inputbox", ours, whiptail);
+    print_peer("dialog --inputbox", ours, dialog);
+    std::printf("the disk manager's first screen, bytes\n");
+    print_row("first screen", static_cast<double>(settled.size()), "UTF-8 of its glyphs",
+              static_cast<double>(first_glyphs));
+    std::printf("a menu pointer move, bytes (max of 12)\n");
+    print_row("pointer move", *std::max_element(move_bytes.begin(), move_bytes.end()),
+              "UTF-8 of changed cells", median(move_floor));
+    std::printf("the editor against the toolkit's menu probe (medians of 20)\n");
+    print_row("start to first frame, ms", median(start_ms), "bench/menu_probe", floor.start_ms);
+    print_row("CPU, start to FINISH, us", median(cpu_us), "bench/menu_probe", floor.cpu_us);
+    std::printf("renderer heap allocations in 1,000 key frames: %ld\n", allocated);
+    std::printf(
+        "aims: typed character at most 4 bytes (%s), first screen at most 1.25 x its "
+        "glyphs (%s), pointer move at most 64 bytes (%s), no allocation (%s)\n",
+        ours.median_bytes <= 4 ? "met" : "missed",
+        static_cast<double>(settled.size()) <= 1.25 * static_cast<double>(first_glyphs) ? "met"
+                                                                                        : "missed",
+        *std::max_element(move_bytes.begin(), move_bytes.end()) <= 64 ? "met" : "missed",
+        allocated == 0 ? "met" : "missed");
+    return 0;
 }

@@ -32,10 +32,12 @@ e2e_type "finish"
 e2e_keys Enter
 e2e_wait_exit 5
 e2e_expect_terminal_restored
-# The last screen stays visible, with the word as typed, and the shell's
-# prompt comes below it: in a 25-row window that scrolls the title away.
-e2e_expect_row 2 "Current mode : TOP LEVEL COMMAND"
-e2e_expect_row 4 "CMND> finish"
+# The last screen stays where it was, with the word as typed; in a 25-row
+# window the shell's prompt takes row 25 and nothing scrolls.
+e2e_expect_row 1 "Morvalinqua v1.12"
+e2e_expect_row 3 "Current mode : TOP LEVEL COMMAND"
+e2e_expect_row 5 "CMND> finish"
+e2e_expect_row 24 "$(printf '═%.0s' $(seq 80))"
 e2e_expect_row 25 "$"
 
 e2e_finish

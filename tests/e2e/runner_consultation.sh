@@ -25,8 +25,10 @@ e2e_expect_row 20 ""
 e2e_keys Space
 e2e_wait_exit 5
 e2e_expect_terminal_restored
-# The conclusions stay on screen; the shell's prompt below them scrolls the title away.
-e2e_expect_row 5 "    Check the battery"
+# The conclusions stay where they were; the shell's prompt takes row 25 and
+# the title does not scroll away.
+e2e_expect_row 1 "Morvalinqua v1.12"
+e2e_expect_row 6 "    Check the battery"
 e2e_expect_row 25 "$"
 
 e2e_finish

@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
 # What only a real terminal shows: the Escape timeout against a sequence,
-# typed UTF-8, clipping to a small window and the repaint when it grows, the
-# repaint after SIGTSTP and fg, and the end on SIGHUP.
+# typed UTF-8, the notice in a small window and the repaint when it grows,
+# the repaint after SIGTSTP and fg, the end on SIGHUP, a key split in two by
+# a slow link, and a closed standard input.
 . "$(dirname "$0")/harness.sh"
+
+# Starts the next program under a tmux server of its own, so that it never
+# meets the one just being shut down.
+start_again() {
+    e2e_tmux kill-server >/dev/null 2>&1
+    E2E_SOCKET="$E2E_SOCKET-next"
+    rm -f "$E2E_TMP"/stty.* "$E2E_TMP/pid"
+    e2e_start "$@"
+}
 
 e2e_start "$MQ_BIN/editor"
 e2e_wait_for "CMND>"
@@ -32,14 +42,15 @@ e2e_type "café ╔"
 e2e_wait_for "CMND> café ╔"
 e2e_keys BSpace BSpace BSpace BSpace BSpace BSpace
 
-# A smaller window shows what fits of the screen; growing back repaints it whole.
+# A window too small for the screen shows a notice with both sizes; growing
+# back repaints the screen whole.
 e2e_tmux resize-window -t "$E2E_SESSION" -x 40 -y 10
-sleep 0.3
+e2e_wait_for "Present: 40x10"
 e2e_expect_row 1 "Morvalinqua v1.12"
-e2e_expect_row 3 "Current mode : TOP LEVEL COMMAND"
-e2e_screen | sed -n 2p | grep -q "^$(printf '═%.0s' $(seq 40))$" || e2e_fail "rule not clipped to 40 columns"
+e2e_expect_row 2 "Window too small."
+e2e_expect_row 3 "Needed:  80x24"
 e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
-sleep 0.3
+e2e_wait_for "Current mode : TOP LEVEL COMMAND"
 e2e_expect_row 2 "$(printf '═%.0s' $(seq 80))"
 e2e_expect_row 24 "$(printf '═%.0s' $(seq 80))"
 e2e_expect_row 5 "CMND>"
@@ -60,4 +71,29 @@ e2e_wait_for "Type START to start programming"
 # SIGHUP while waiting for a line ends the process.
 kill -HUP "$(e2e_pid)"
 e2e_wait_exit 5
+
+# Over a slow link Down can arrive as ESC, then "[B" 60 ms later: in the
+# disk manager's menu it still moves the pointer, and a lone Escape still
+# chooses the entry under it.
+start_again "$MQ_BIN/diskmgr"
+e2e_wait_for "Please select function you require"
+e2e_tmux send-keys -t "$E2E_SESSION" -H 1b
+sleep 0.06
+e2e_type "[B"
+e2e_wait_for "╠════>Copy a file"
+e2e_screen | grep -q "DIRECTORY\|drive name" && e2e_fail "the split Down chose the first entry"
+e2e_keys Escape
+e2e_wait_for "COPY A FILE"
+e2e_screen | grep -q "\[B" && e2e_fail "the split Down was typed into the next prompt"
+kill -TERM "$(e2e_pid)"
+e2e_wait_exit 5
+
+# With standard input closed, or all three standard descriptors, input ends
+# at once and the program ends.
+for program in editor runner diskmgr; do
+    timeout 10 "$MQ_BIN/$program" <&- >/dev/null 2>&1
+    [ $? -eq 124 ] && e2e_fail "$program <&- hangs"
+    timeout 10 "$MQ_BIN/$program" <&- >&- 2>&-
+    [ $? -eq 124 ] && e2e_fail "$program <&- >&- 2>&- hangs"
+done
 e2e_finish

@@ -129,7 +129,8 @@ TEST(KeyDecoder, ALoneEscapeIsDecidedByTheTimeout) {
     EXPECT_EQ(decoder.wait_ms(0), -1);
     decoder.feed(0x1b, 1000);
     EXPECT_EQ(decoder.wait_ms(1000), key_decoder::escape_wait_ms);
-    EXPECT_LE(key_decoder::escape_wait_ms, 50);
+    EXPECT_GE(key_decoder::escape_wait_ms, 100);
+    EXPECT_LE(key_decoder::escape_wait_ms, 500);  // a lone Escape must not feel slow
     decoder.advance(1000 + key_decoder::escape_wait_ms - 1);
     EXPECT_FALSE(decoder.has_key());
     decoder.advance(1000 + key_decoder::escape_wait_ms);
@@ -141,6 +142,25 @@ TEST(KeyDecoder, ALoneEscapeIsDecidedByTheTimeout) {
     EXPECT_EQ(decoder.next_key(), '[');
     EXPECT_EQ(decoder.next_key(), 'A');
     EXPECT_EQ(decoder.wait_ms(1200), -1);
+}
+
+// A slow link or SSH can split one key: ESC in one packet, "[B" in the next.
+// Within the wait the parts still join up into the key.
+TEST(KeyDecoder, AKeySplitBySlowLinkStaysOneKey) {
+    for (const int gap_ms : {10, 60, 99}) {
+        SCOPED_TRACE(gap_ms);
+        key_decoder decoder;
+        decoder.feed(0x1b, 1000);
+        decoder.advance(1000 + gap_ms);
+        EXPECT_FALSE(decoder.has_key());
+        EXPECT_GT(decoder.wait_ms(1000 + gap_ms), 0);
+        decoder.feed('[', 1000 + gap_ms);
+        decoder.feed('B', 1000 + gap_ms);
+        ASSERT_TRUE(decoder.has_key());
+        EXPECT_EQ(decoder.next_key(), 0);
+        EXPECT_EQ(decoder.next_key(), 80);
+        EXPECT_FALSE(decoder.has_key());
+    }
 }
 
 TEST(KeyDecoder, LineModeHasNoEscapeTiming) {

@@ -13,7 +13,7 @@
 #include <initializer_list>
 
 #include "toolkit/backend.h"
-#include "toolkit/cp437.h"
+#include "toolkit/renderer.h"
 #include "toolkit/screen_text.h"
 
 namespace mq {
@@ -129,7 +129,29 @@ void unblock(int signal_number) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so
+// that the first descriptor the program opens (the wake-up pipe) is never
+// taken for standard input or output. Input then simply ends at once.
+void open_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+// A terminal that cannot address the cursor cannot show the screen.
+bool terminal_is_dumb() {
+    const char* name = std::getenv("TERM");
+    return name != nullptr && std::strcmp(name, "dumb") == 0;
+}
+
 // ---- The terminal backend --------------------------------------------------
+// The renderer decides every byte shown; this layer owns the descriptors:
+// the modes, the signals, the waits and the writes.
 
 class terminal_backend final : public console_backend {
   public:
@@ -147,173 +169,42 @@ class terminal_backend final : public console_backend {
   private:
     void handle_signals();
     void query_size();
-    void repaint_all();
-    void emit(const char* text, std::size_t length);
-    void emit(const char* text) { emit(text, std::strlen(text)); }
-    void emit_number(int value);
-    void emit_move(int column, int row);
-    void emit_colours(const cell& c);
     void send();
 
     bool input_is_terminal_ = false;
     bool started_ = false;
     bool finished_ = false;
-    int columns_ = screen_columns;
-    int rows_ = screen_rows;
     screen_grid* grid_ = nullptr;
-    // What the terminal shows now.
-    cell shown_[screen_rows][screen_columns];
-    int shown_fg_ = -1;
-    int shown_bg_ = -1;
-    int shown_cursor_column_ = 0;
-    int shown_cursor_row_ = 0;
-    char out_[65536];
-    std::size_t out_length_ = 0;
+    renderer renderer_;
 };
 
 terminal_backend terminal;
 
-void terminal_backend::emit(const char* text, std::size_t length) {
-    if (out_length_ + length > sizeof out_) send();
-    std::memcpy(out_ + out_length_, text, length);
-    out_length_ += length;
-}
-
-void terminal_backend::emit_number(int value) {
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    char text[12];
-    for (int i = 0; i < count; ++i)
-        text[i] = digits[count - 1 - i];
-    emit(text, static_cast<std::size_t>(count));
-}
-
-void terminal_backend::emit_move(int column, int row) {
-    emit("\x1b[");
-    emit_number(row);
-    emit(";");
-    emit_number(column);
-    emit("H");
-}
-
-// The PC colour n is ANSI colour {0,4,2,6,1,5,3,7}[n & 7]; 8 to 15 are the bright ones.
-void terminal_backend::emit_colours(const cell& c) {
-    static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const bool blank = c.ch == ' ' || c.ch == 0 || c.ch == 0xFF;
-    const bool fg_needed = !blank && c.fg != shown_fg_;
-    const bool bg_needed = c.bg != shown_bg_;
-    if (!fg_needed && !bg_needed) return;
-    emit("\x1b[");
-    if (fg_needed) {
-        emit_number((c.fg < 8 ? 30 : 90) + ansi[c.fg & 7]);
-        shown_fg_ = c.fg;
-        if (bg_needed) emit(";");
-    }
-    if (bg_needed) {
-        emit_number((c.bg < 8 ? 40 : 100) + ansi[c.bg & 7]);
-        shown_bg_ = c.bg;
-    }
-    emit("m");
-}
-
 void terminal_backend::send() {
-    write_all(out_, out_length_);
-    out_length_ = 0;
+    write_all(renderer_.data(), renderer_.size());
+    renderer_.clear();
 }
 
+// Reads the terminal's size, and whether its output processing turns LF into
+// CR LF (it does while raw mode is off, with the input not a terminal).
 void terminal_backend::query_size() {
+    struct termios modes;
+    renderer_.set_newline_returns(tcgetattr(STDOUT_FILENO, &modes) != 0 ||
+                                  ((modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0));
     struct winsize size;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        columns_ = size.ws_col;
-        rows_ = size.ws_row;
+        renderer_.resize(size.ws_col, size.ws_row);
     } else {
-        columns_ = screen_columns;
-        rows_ = screen_rows;
+        renderer_.resize(screen_columns, screen_rows);
     }
-}
-
-// Clears the terminal and paints the 80x25 area black; the next present
-// then sends only the cells that are not black blanks. Outside that area the
-// terminal keeps its own colours.
-void terminal_backend::repaint_all() {
-    emit("\x1b[0m\x1b[H\x1b[2J\x1b[40m");
-    shown_fg_ = -1;
-    shown_bg_ = 0;
-    const int visible_rows = rows_ < screen_rows ? rows_ : screen_rows;
-    const int visible_columns = columns_ < screen_columns ? columns_ : screen_columns;
-    for (int row = 1; row <= visible_rows; ++row) {
-        if (row > 1) emit_move(1, row);
-        emit("\x1b[");
-        emit_number(visible_columns);
-        emit("X");  // erase characters: blanks in the current (black) background
-    }
-    for (auto& row : shown_) {
-        for (cell& c : row)
-            c = cell{' ', 7, 0};
-    }
-    shown_cursor_column_ = 0;
-    shown_cursor_row_ = 0;
 }
 
 void terminal_backend::present(screen_grid& grid) {
     grid_ = &grid;
-    if (!output_is_terminal) {
-        grid.pending_bells = 0;
-        return;
-    }
-    const int visible_rows = rows_ < screen_rows ? rows_ : screen_rows;
-    const int visible_columns = columns_ < screen_columns ? columns_ : screen_columns;
-    const std::size_t start = out_length_;
-    emit("\x1b[?25l");
-    const std::size_t after_hide = out_length_;
-    int at_column = 0;  // where the terminal's cursor is after our last glyph, 0 when unknown
-    int at_row = 0;
-    for (int row = 1; row <= visible_rows; ++row) {
-        for (int column = 1; column <= visible_columns; ++column) {
-            const cell& want = grid.at(column, row);
-            cell& have = shown_[row - 1][column - 1];
-            const bool blank = want.ch == ' ' || want.ch == 0 || want.ch == 0xFF;
-            const bool same =
-                have.ch == want.ch && have.bg == want.bg && (have.fg == want.fg || blank);
-            if (same) continue;
-            if (at_row != row || at_column != column) {
-                if (at_row == row) {
-                    emit("\x1b[");
-                    emit_number(column);
-                    emit("G");
-                } else {
-                    emit_move(column, row);
-                }
-            }
-            emit_colours(want);
-            char glyph[4];
-            emit(glyph, cp437_to_utf8(want.ch, glyph));
-            have = want;
-            at_row = row;
-            // After the last column the terminal waits to wrap: its position is unknown.
-            at_column = column < columns_ ? column + 1 : 0;
-        }
-    }
-    for (int bell = 0; bell < grid.pending_bells && bell < 3; ++bell)
-        emit("\a");
+    const int bells = grid.pending_bells;
     grid.pending_bells = 0;
-    const bool cursor_visible = grid.cursor_row <= rows_ && grid.cursor_column <= columns_;
-    const bool cells_sent = out_length_ != after_hide;
-    if (!cells_sent && grid.cursor_column == shown_cursor_column_ &&
-        grid.cursor_row == shown_cursor_row_) {
-        out_length_ = start;  // nothing changed: nothing to send
-        return;
-    }
-    if (cursor_visible) {
-        emit_move(grid.cursor_column, grid.cursor_row);
-        emit("\x1b[?25h");
-    }
-    shown_cursor_column_ = grid.cursor_column;
-    shown_cursor_row_ = grid.cursor_row;
+    if (!output_is_terminal) return;
+    renderer_.render(grid, bells);
     send();
 }
 
@@ -339,21 +230,14 @@ void terminal_backend::start() {
     }
     signal(SIGPIPE, SIG_IGN);
     std::atexit([] { terminal.finish(); });
-    if (output_is_terminal) {
-        query_size();
-        repaint_all();
-    }
+    if (output_is_terminal) query_size();
 }
 
 void terminal_backend::finish() {
     if (finished_ || !started_) return;
     finished_ = true;
     if (output_is_terminal) {
-        present(console_grid());
-        emit(restore_sequence);
-        const int last_row = rows_ < screen_rows ? rows_ : screen_rows;
-        emit_move(1, last_row);
-        emit("\r\n");
+        renderer_.finish(console_grid());
         send();
     } else {
         // The final screen as text, for scripts.
@@ -369,7 +253,7 @@ void terminal_backend::finish() {
 
 void terminal_backend::release() {
     if (output_is_terminal) {
-        emit(restore_sequence);
+        renderer_.release();
         send();
     }
     leave_raw_mode();
@@ -379,7 +263,6 @@ void terminal_backend::reclaim() {
     if (input_is_terminal_) enter_raw_mode();
     if (output_is_terminal) {
         query_size();
-        repaint_all();
         present(console_grid());
     }
 }
@@ -416,7 +299,6 @@ void terminal_backend::handle_signals() {
         pending_resize = 0;
         if (output_is_terminal) {
             query_size();
-            repaint_all();
             if (grid_ != nullptr) present(*grid_);
         }
     }
@@ -424,7 +306,12 @@ void terminal_backend::handle_signals() {
 
 int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms) {
     for (;;) {
-        struct pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        // While the window is too small for the screen the program waits
+        // where it is: keys stay queued until the screen can be seen again,
+        // and only a hang-up or an error of the input is taken.
+        const bool hold_input = output_is_terminal && renderer_.too_small();
+        const short input_events = hold_input ? 0 : POLLIN;
+        struct pollfd watched[2] = {{STDIN_FILENO, input_events, 0}, {wake_pipe[0], POLLIN, 0}};
         const int ready = poll(watched, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
         if (ready < 0) {
             if (errno == EINTR) {
@@ -450,6 +337,14 @@ int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms
 }  // namespace
 
 int terminal_main(void (*program)()) {
+    open_standard_descriptors();
+    if (isatty(STDOUT_FILENO) == 1 && terminal_is_dumb()) {
+        static constexpr char message[] =
+            "Morvalinqua v1.12: this terminal (TERM=dumb) cannot move the cursor; "
+            "run it in a terminal that can\n";
+        [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+        return 1;
+    }
     terminal.start();
     console_attach(&terminal);
     program();

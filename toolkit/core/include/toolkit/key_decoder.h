@@ -9,8 +9,10 @@ namespace mq {
 
 class key_decoder {
   public:
-    // How long a lone ESC waits for the rest of a sequence.
-    static constexpr int escape_wait_ms = 25;
+    // How long a lone ESC waits for the rest of a sequence. Over a slow link
+    // or SSH the bytes of one key can arrive tens of milliseconds apart; a
+    // tenth of a second still feels immediate for a lone Escape.
+    static constexpr int escape_wait_ms = 100;
 
     // In line mode (input from a pipe or a file) there is no escape timing:
     // a lone ESC is decided by the byte after it, or by the end of input, and

@@ -5,9 +5,11 @@
 namespace mq {
 
 // Sets up the terminal console, runs program, then shows the final screen
-// and restores the terminal. When standard output is not a terminal the
-// final screen is written to it as 25 lines of UTF-8 text. Returns the
-// process's exit status.
+// and restores the terminal. Standard descriptors found closed are first
+// opened on /dev/null. When standard output is not a terminal the final
+// screen is written to it as 25 lines of UTF-8 text. On a terminal that
+// cannot move the cursor (TERM=dumb) the program is not run: one line goes
+// to standard error and the status is 1. Returns the process's exit status.
 int terminal_main(void (*program)());
 
 }  // namespace mq

@@ -1,0 +1,206 @@
+// The real terminal layer, run in a child process: with standard descriptors
+// closed, with a terminal that cannot move the cursor, and at its end in a
+// pseudo-terminal whose bytes are replayed into the model terminal.
+#include "toolkit/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "terminal_model.h"
+#include "toolkit/console.h"
+#include "toolkit/screen.h"
+
+namespace mq {
+namespace {
+
+// Set by the programs below, read in the child after terminal_main.
+bool program_ran = false;
+bool descriptors_open = false;
+
+// Reads until the input ends, as every program does.
+void read_to_the_end() {
+    program_ran = true;
+    descriptors_open = true;
+    for (int fd = 0; fd <= 2; ++fd)
+        descriptors_open = descriptors_open && fcntl(fd, F_GETFD) != -1;
+    char line[40];
+    while (read_line(line, sizeof line)) {
+    }
+}
+
+void draw_frame_and_end() {
+    program_ran = true;
+    draw_title_frame();
+    write_at(1, 5, "last screen");
+}
+
+// The exit status the child reports: terminal_main's status, plus 10 when
+// the program ran and 20 when descriptors 0 to 2 were all open in it.
+int child_status(void (*program)()) {
+    const int status = terminal_main(program);
+    return status + (program_ran ? 10 : 0) + (descriptors_open ? 20 : 0);
+}
+
+// Waits for the child for at most five seconds; kills it if it hangs.
+int wait_for(pid_t pid) {
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        }
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1000;  // hung
+}
+
+TEST(Terminal, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+    struct closed_case {
+        const char* name;
+        std::vector<int> closed;
+    };
+    const closed_case cases[] = {
+        {"standard input", {0}},
+        {"all three", {0, 1, 2}},
+    };
+    for (const closed_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int null_fd = open("/dev/null", O_RDWR);
+            dup2(null_fd, 0);  // never the test's own terminal
+            dup2(null_fd, 1);
+            close(null_fd);
+            for (const int fd : c.closed)
+                close(fd);
+            _exit(child_status(read_to_the_end));
+        }
+        // Input ends at once, the program ends, and it saw 0 to 2 open.
+        EXPECT_EQ(wait_for(pid), 0 + 10 + 20);
+    }
+}
+
+// Runs program in a pseudo-terminal of the given size with TERM set (or
+// unset when term is null); returns the child's status and what it wrote.
+int run_in_pty(void (*program)(), int columns, int rows, const char* term, std::string& output) {
+    struct winsize size {};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) return -2000;
+    if (pid == 0) {
+        if (term == nullptr) {
+            unsetenv("TERM");
+        } else {
+            setenv("TERM", term, 1);
+        }
+        _exit(child_status(program));
+    }
+    output.clear();
+    for (;;) {
+        struct pollfd p {
+            master, POLLIN, 0
+        };
+        if (poll(&p, 1, 5000) <= 0) break;
+        char buffer[4096];
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) break;  // the child has gone: the pty hangs up
+        output.append(buffer, static_cast<std::size_t>(got));
+    }
+    const int status = wait_for(pid);
+    close(master);
+    return status;
+}
+
+TEST(Terminal, ADumbTerminalEndsAtOnceWithOneLineOnStandardError) {
+    struct term_case {
+        const char* term;
+        int status;
+    };
+    const term_case cases[] = {
+        {"dumb", 1},        // status 1, and the program never ran
+        {nullptr, 0 + 10},  // unset: taken as a capable terminal
+        {"vt-unknown", 0 + 10},
+        {"xterm-256color", 0 + 10},
+    };
+    for (const term_case& c : cases) {
+        SCOPED_TRACE(c.term == nullptr ? "unset" : c.term);
+        std::string output;
+        program_ran = false;
+        EXPECT_EQ(run_in_pty(draw_frame_and_end, 80, 25, c.term, output), c.status);
+        if (c.status == 1) {
+            EXPECT_NE(output.find("TERM=dumb"), std::string::npos) << output;
+            EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line: " << output;
+            EXPECT_EQ(output.find('\x1b'), std::string::npos) << "no escape sequences";
+        } else {
+            test::terminal_model model(80, 25);
+            model.feed(output);
+            EXPECT_EQ(model.row_text(5), "last screen");
+        }
+    }
+}
+
+// Batch mode does not care what TERM says: the final screen comes out as text.
+TEST(Terminal, ADumbTerminalNameLeavesBatchModeAlone) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("TERM", "dumb", 1);
+        const int null_fd = open("/dev/null", O_RDONLY);
+        dup2(null_fd, 0);
+        dup2(out[1], 1);
+        close(out[0]);
+        _exit(child_status(draw_frame_and_end));
+    }
+    close(out[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(got));
+    close(out[0]);
+    EXPECT_EQ(wait_for(pid), 10);
+    EXPECT_NE(output.find("Morvalinqua v1.12\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nlast screen\n"), std::string::npos) << output;
+}
+
+TEST(Terminal, TheEndLeavesTheLastScreenWhereItWas) {
+    struct end_case {
+        int rows;
+        int shell_row;
+    };
+    for (const end_case c : {end_case{25, 25}, end_case{30, 26}}) {
+        SCOPED_TRACE(c.rows);
+        std::string output;
+        ASSERT_EQ(run_in_pty(draw_frame_and_end, 80, c.rows, "xterm-256color", output), 10);
+        test::terminal_model model(80, c.rows);
+        model.feed(output);
+        EXPECT_EQ(model.error(), "");
+        EXPECT_EQ(model.scrolls(), 0);
+        EXPECT_EQ(model.row_text(1), "Morvalinqua v1.12");
+        EXPECT_EQ(model.row_text(5), "last screen");
+        std::string rule;
+        for (int i = 0; i < 80; ++i)
+            rule += "\u2550";
+        EXPECT_EQ(model.row_text(24), rule);
+        EXPECT_EQ(model.cursor_row(), c.shell_row);
+        EXPECT_EQ(model.cursor_column(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace mq

@@ -1,0 +1,101 @@
+// Turns the grid into the bytes that make an ANSI terminal show it. Pure:
+// it keeps a copy of what the terminal shows, compares it with the grid
+// wanted and appends only the difference to its own buffer. Reading the size
+// and writing the bytes belong to the platform layer.
+#pragma once
+
+#include <cstddef>
+
+#include "toolkit/grid.h"
+
+namespace mq {
+
+class renderer {
+  public:
+    // The smallest window the screen can be shown in. With 24 rows the view
+    // follows the grid: rows 2 to 25 while row 25 holds text or the cursor,
+    // else rows 1 to 24.
+    static constexpr int needed_columns = screen_columns;
+    static constexpr int needed_rows = screen_rows - 1;
+
+    renderer() { invalidate(); }
+
+    // The terminal's size; a change repaints everything on the next frame.
+    void resize(int columns, int rows);
+
+    // Whether the terminal's output processing turns LF into CR LF, as it
+    // does unless raw mode is on: then LF no longer keeps the column.
+    void set_newline_returns(bool returns) { newline_returns_ = returns; }
+
+    // Forgets what the terminal shows (after a resume or a hand-over): the
+    // next frame clears it and paints the grid whole.
+    void invalidate();
+
+    // Appends the bytes that bring the terminal from what it shows to grid,
+    // with up to three of the bells rung since the last frame. Appends
+    // nothing when the terminal already shows grid.
+    void render(const screen_grid& grid, int bells = 0);
+
+    // Appends what hands the terminal back to the shell at the end: colours
+    // and cursor restored, the cursor on a row of its own. A frame of grid
+    // comes first. Rows the screen uses are not scrolled away: in a window
+    // with no row below the screen, the shell gets its last row.
+    void finish(const screen_grid& grid);
+
+    // Appends what restores the colours and the cursor while another
+    // program has the terminal; invalidate before drawing again.
+    void release();
+
+    // The bytes appended so far; clear once they are written.
+    const char* data() const { return out_; }
+    std::size_t size() const { return length_; }
+    void clear() { length_ = 0; }
+
+    // True while the window is too small and a notice stands in for the screen.
+    bool too_small() const { return columns_ < needed_columns || rows_ < needed_rows; }
+    // The grid row shown on the terminal's first row.
+    int first_row() const { return first_row_; }
+
+  private:
+    // Enough for a full frame of the costliest cells: a move, both colours
+    // and a three-byte glyph for every one of them.
+    static constexpr std::size_t capacity = 96 * 1024;
+
+    void emit(const char* text, std::size_t length);
+    void emit(const char* text);
+    void emit_number(int value);
+    void emit_csi(int value, char final_byte);
+    void emit_colours(const cell& c);
+    void clear_terminal();
+    void draw_notice();
+    void scroll_view(int new_first_row);
+    void go_to(int column, int row, const cell* row_cells);
+    void draw_changes(const screen_grid& grid);
+    void show_cursor_at(const screen_grid& grid);
+    int choose_first_row(const screen_grid& grid) const;
+
+    int columns_ = screen_columns;
+    int rows_ = screen_rows;
+    int view_rows_ = screen_rows;  // terminal rows that show grid rows
+    int first_row_ = 1;
+    bool newline_returns_ = false;
+    bool fresh_ = true;  // the terminal's contents are unknown
+    bool notice_shown_ = false;
+    // What the terminal shows on rows 1..view_rows_, columns 1..80.
+    cell shown_[screen_rows][screen_columns];
+    int shown_fg_ = -1;  // the colours last set, -1 when unknown
+    int shown_bg_ = -1;
+    // Where the terminal's cursor is: known_ false when unknown. After the
+    // last column an 80-column terminal waits to wrap (wrap_pending_): only
+    // a CR or an absolute move is then safe.
+    bool known_ = false;
+    bool wrap_pending_ = false;
+    int at_column_ = 1;
+    int at_row_ = 1;
+    bool cursor_visible_ = true;
+    bool moved_ = false;  // this frame used an absolute move
+    char out_[capacity];
+    std::size_t length_ = 0;
+};
+
+}  // namespace mq
