@@ -47,7 +47,7 @@ screen setup_form() {
 screen report_write_failure() {
     set_text_colour(colour_white);
     write_at(1, 25, "Cannot write the setup file.  Press any key");
-    read_key();
+    wait_for_key();
     return screen::finished;
 }
 

@@ -36,7 +36,7 @@ void build_command(std::initializer_list<const char*> parts) {
 // the screen until the user has read it.
 screen run_and_return() {
     if (run_command(state.command_line)) return screen::menu;
-    return read_key() == key_end_of_input ? screen::finished : screen::menu;
+    return wait_for_key() == key_end_of_input ? screen::finished : screen::menu;
 }
 
 // A screen of the copy, delete and rename functions: its title and the

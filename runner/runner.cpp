@@ -56,7 +56,7 @@ bool pause_for_key() {
     move_cursor(1, 25);
     write_spaces(74);
     write_at(1, 25, press_a_key);
-    if (read_key() == key_end_of_input) return false;
+    if (wait_for_key() == key_end_of_input) return false;
     move_cursor(1, 25);
     write_spaces(21);
     return true;
@@ -122,7 +122,7 @@ stage load_program() {
 
 stage refuse_program(const char* message) {
     write_at(1, 25, message);
-    if (read_key() == key_end_of_input) return stage::finished;
+    if (wait_for_key() == key_end_of_input) return stage::finished;
     move_cursor(1, 25);
     write_spaces(static_cast<int>(std::strlen(message)));
     return stage::finished;
@@ -171,7 +171,7 @@ stage show_conclusions() {
         ++state.output_row;
     }
     write_at(1, 25, press_a_key);
-    if (read_key() == key_end_of_input) return stage::finished;
+    if (wait_for_key() == key_end_of_input) return stage::finished;
     move_cursor(1, 25);
     write_spaces(19);
     return stage::finished;

@@ -109,6 +109,43 @@ TEST(ReadKey, GivesExtendedKeysAsZeroThenScanCode) {
     EXPECT_EQ(read_key(), key_end_of_input);
 }
 
+TEST(WaitForKey, TakesTheWholeKeySoNothingOfItReachesTheNextRead) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        int first;
+    } cases[] = {
+        {"Up", "\x1b[A", 0},      {"Home", "\x1b[1~", 0}, {"F1", "\x1bOP", 0},
+        {"Delete", "\x1b[3~", 0}, {"letter", "x", 'x'},   {"Enter", "\r", key_enter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        script_console con;
+        con.type(c.bytes).line("prog").type("q");
+        EXPECT_EQ(wait_for_key(), c.first);
+        char buffer[10];
+        ASSERT_TRUE(read_line(buffer, sizeof buffer));
+        EXPECT_STREQ(buffer, "prog");
+        EXPECT_EQ(con.row(1), "prog");
+        EXPECT_EQ(wait_for_key(), 'q');
+        EXPECT_EQ(wait_for_key(), key_end_of_input);
+    }
+}
+
+TEST(ReadLine, DropsTheScanCodeThatReadKeyLeftBehind) {
+    script_console con;
+    con.type(keys::up).line("prog").type(keys::down).type(keys::left);
+    EXPECT_EQ(read_key(), 0);
+    char buffer[10];
+    ASSERT_TRUE(read_line(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "prog");
+    // A caller that reads both codes still gets both.
+    EXPECT_EQ(read_key(), 0);
+    EXPECT_EQ(read_key(), scan_down);
+    EXPECT_EQ(wait_for_key(), 0);
+    EXPECT_EQ(read_key(), key_end_of_input);
+}
+
 TEST(ReadKey, ShowsTheGridBeforeEveryWaitAndNotWhileKeysAreQueued) {
     script_console con;
     con.type("ab");

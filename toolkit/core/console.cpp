@@ -20,6 +20,8 @@ struct console_state {
     int input_position = 0;
     bool source_closed = false;
     bool ended = false;
+    // read_key gave an extended key's 0; its scan code is next in the queue.
+    bool scan_code_due = false;
 };
 
 console_state console;
@@ -61,6 +63,13 @@ int next_key() {
     }
 }
 
+// The decoder queues an extended key's 0 and its scan code together, so the
+// scan code is there to drop without waiting for more input.
+void drop_due_scan_code() {
+    if (console.scan_code_due && console.decoder.has_key()) console.decoder.next_key();
+    console.scan_code_due = false;
+}
+
 }  // namespace
 
 screen_grid& console_grid() {
@@ -75,6 +84,7 @@ void console_attach(console_backend* backend) {
     console.input_position = 0;
     console.source_closed = false;
     console.ended = false;
+    console.scan_code_due = false;
 }
 
 void console_hand_over() {
@@ -105,12 +115,21 @@ bool input_ended() {
 
 int read_key() {
     if (console.backend != nullptr && !console.ended) console.backend->program_waits(console.grid);
-    return next_key();
+    const int key = next_key();
+    console.scan_code_due = key == 0;
+    return key;
+}
+
+int wait_for_key() {
+    const int key = read_key();
+    drop_due_scan_code();
+    return key;
 }
 
 bool read_line(char* buffer, int capacity) {
     if (capacity < 1 || console.ended) return false;
     if (console.backend != nullptr) console.backend->program_waits(console.grid);
+    drop_due_scan_code();
     console.editor.start(console.grid, capacity);
     for (;;) {
         const int key = next_key();

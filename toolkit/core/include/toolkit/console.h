@@ -54,10 +54,17 @@ void move_cursor(int column, int row);
 // once the input has ended, and on every call after that.
 int read_key();
 
+// Waits for one key and takes all of it: an extended key's scan code goes
+// with its 0, so nothing of the key is left for the next read. Returns the
+// key's first code (0 for an extended key), as read_key does. For the waits
+// where any key goes on.
+int wait_for_key();
+
 // Reads one line into buffer, at most capacity - 1 characters and a
 // terminator; further keys are refused with the bell. The echo goes into the
 // grid at the cursor. Returns false when the input ended before a line was
-// complete; the buffer then keeps its previous contents.
+// complete; the buffer then keeps its previous contents. A scan code that a
+// read_key caller left behind is dropped, never taken as a typed character.
 bool read_line(char* buffer, int capacity);
 
 // True once the input has ended.
