@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "diskmgr/interpreter.h"
+#include "toolkit/file_names.h"
 #include "toolkit/screen.h"
 
 namespace mq::diskmgr {
@@ -45,12 +46,12 @@ bool ask_first_name(const char* title, const char* question) {
     draw_title_frame();
     write_at(1, 10, title);
     write_at(1, 12, question);
-    return read_line(state.first_filename, filename_size);
+    return read_line(state.first_filename, filename_size, file_names());
 }
 
 bool ask_second_name(const char* question) {
     write_at(1, 13, question);
-    return read_line(state.second_filename, filename_size);
+    return read_line(state.second_filename, filename_size, file_names());
 }
 
 }  // namespace
@@ -86,7 +87,7 @@ screen list_directory_screen() {
     move_cursor(1, 25);
     write_spaces(34);
     write_at(1, 25, "Please enter the drive name : ");
-    if (!read_line(state.drive_name, drive_name_size)) return screen::finished;
+    if (!read_line(state.drive_name, drive_name_size, file_names())) return screen::finished;
     build_command({"dir ", state.drive_name, " /p"});
     clear_screen();
     run_command(state.command_line);

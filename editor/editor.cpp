@@ -67,7 +67,7 @@ bool is(const char* word) {
 }  // namespace
 
 bool read_command() {
-    if (!read_line(state.input_line, input_line_size)) return false;
+    if (!read_line(state.input_line, input_line_size, line_kind::command)) return false;
     for (char* p = state.input_line; *p != '\0'; ++p) {
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
     }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "toolkit/file_names.h"
 #include "toolkit/screen.h"
 
 namespace mq::runner {
@@ -72,7 +73,7 @@ bool ask_question() {
     write_at(5, 20, answer_guide);
     set_text_colour(colour_white);
     move_cursor(5, 20);
-    if (!read_line(state.typed_answer, typed_answer_size)) return false;
+    if (!read_line(state.typed_answer, typed_answer_size, line_kind::answer)) return false;
     move_cursor(1, 25);
     write_spaces(47);
     return true;
@@ -96,7 +97,8 @@ stage ask_for_program() {
     draw_title_frame();
     write_at(1, 23, "Please enter the name of the program to run");
     move_cursor(1, 25);
-    if (!read_line(state.program_filename, name_capacity)) return stage::finished;
+    if (!read_line(state.program_filename, name_capacity, file_names(quil::program_extension)))
+        return stage::finished;
     std::strcat(state.program_filename, quil::program_extension);
     return stage::loading;
 }

@@ -55,6 +55,34 @@ TEST(ReadLine, RefusesKeysPastCapacityWithTheBellAndNeverOverruns) {
     EXPECT_EQ(con.bells(), 6);
 }
 
+TEST(ReadLine, TheEchoStopsAtTheLastCellAndNeverScrolls) {
+    const struct {
+        int column, row, capacity, typed, stored;
+    } cases[] = {
+        {1, 25, 100, 85, 79},   // row 25 holds 79 and the cursor
+        {80, 25, 10, 3, 0},     // no room at all
+        {75, 24, 100, 90, 85},  // wraps onto row 25, then stops
+        {1, 1, 10, 12, 9},      // the capacity comes first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.column << "," << c.row);
+        script_console con;
+        move_cursor(1, 12);
+        write_text("mark");
+        con.line(std::string(static_cast<std::size_t>(c.typed), 'x'));
+        move_cursor(c.column, c.row);
+        char buffer[100];
+        ASSERT_TRUE(read_line(buffer, c.capacity));
+        EXPECT_EQ(std::string(buffer), std::string(static_cast<std::size_t>(c.stored), 'x'));
+        EXPECT_EQ(con.bells(), c.typed - c.stored);
+        EXPECT_EQ(con.row(12), "mark");
+        if (c.stored < c.capacity - 1) {
+            EXPECT_EQ(console_grid().cursor_column, 80);
+            EXPECT_EQ(console_grid().cursor_row, 25);
+        }
+    }
+}
+
 TEST(ReadLine, ArrowsAndControlKeysEditNothing) {
     script_console con;
     con.type("a\x1b[Ab\x1b[3~\x03\tc\r");

@@ -6,6 +6,7 @@
 #include "toolkit/backend.h"
 #include "toolkit/key_decoder.h"
 #include "toolkit/line_editor.h"
+#include "toolkit/line_history.h"
 
 namespace mq {
 namespace {
@@ -14,6 +15,7 @@ struct console_state {
     screen_grid grid;
     key_decoder decoder;
     line_editor editor;
+    line_history histories[3];  // one for each line_kind
     console_backend* backend = nullptr;
     unsigned char input[256] = {};
     int input_length = 0;
@@ -85,6 +87,8 @@ void console_attach(console_backend* backend) {
     console.source_closed = false;
     console.ended = false;
     console.scan_code_due = false;
+    for (line_history& history : console.histories)
+        history.clear();
 }
 
 void console_hand_over() {
@@ -126,25 +130,53 @@ int wait_for_key() {
     return key;
 }
 
-bool read_line(char* buffer, int capacity) {
+namespace {
+
+bool read_edited_line(char* buffer, int capacity, line_history* history, const name_source* names) {
     if (capacity < 1 || console.ended) return false;
     if (console.backend != nullptr) console.backend->program_waits(console.grid);
     drop_due_scan_code();
-    console.editor.start(console.grid, capacity);
+    console.editor.start(console.grid, capacity, history, names);
+    bool complete = false;
     for (;;) {
         const int key = next_key();
         if (key == key_end_of_input) {
             // From a file, a last line without a line end is still a line.
-            const bool partial_line = console.backend != nullptr && console.backend->line_mode() &&
-                                      console.editor.length() > 0;
-            if (!partial_line) return false;
+            complete = console.backend != nullptr && console.backend->line_mode() &&
+                       console.editor.length() > 0;
             break;
         }
-        if (console.editor.feed(key)) break;
+        if (console.editor.feed(key)) {
+            complete = true;
+            break;
+        }
     }
-    std::memcpy(buffer, console.editor.text(), static_cast<std::size_t>(console.editor.length()));
-    buffer[console.editor.length()] = '\0';
+    console.editor.finish();
+    if (!complete) return false;
+    const std::string_view line(console.editor.text(),
+                                static_cast<std::size_t>(console.editor.length()));
+    line.copy(buffer, line.size());
+    buffer[line.size()] = '\0';
+    if (history != nullptr) history->add(line);
     return true;
+}
+
+line_history& history_of(line_kind kind) {
+    return console.histories[static_cast<int>(kind)];
+}
+
+}  // namespace
+
+bool read_line(char* buffer, int capacity) {
+    return read_edited_line(buffer, capacity, nullptr, nullptr);
+}
+
+bool read_line(char* buffer, int capacity, line_kind kind) {
+    return read_edited_line(buffer, capacity, &history_of(kind), nullptr);
+}
+
+bool read_line(char* buffer, int capacity, const name_source& names) {
+    return read_edited_line(buffer, capacity, &history_of(line_kind::name), &names);
 }
 
 namespace detail {
