@@ -83,7 +83,9 @@ TEST(ReadLine, TheEchoStopsAtTheLastCellAndNeverScrolls) {
     }
 }
 
-TEST(ReadLine, ArrowsAndControlKeysEditNothing) {
+// Up without a history, Delete at the end of the line, Ctrl-C, and Tab at a
+// prompt that takes no name.
+TEST(ReadLine, KeysWithNothingToDoEditNothing) {
     script_console con;
     con.type("a\x1b[Ab\x1b[3~\x03\tc\r");
     char buffer[10];

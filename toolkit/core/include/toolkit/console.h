@@ -1,4 +1,5 @@
-// The console: the six operations every program draws and reads through.
+// The console: the six operations every program draws and reads through,
+// with a wait that takes a whole key and the kinds of prompt read_line knows.
 // Program code includes this header (and screen.h) only; it never sees the
 // terminal, its modes or its escape sequences.
 #pragma once
