@@ -92,6 +92,18 @@ TEST_F(ProgramPrompts, AnOverLongCommandStopsAtTheLastCellAndNothingScrolls) {
     EXPECT_EQ(con.bells(), 11);
 }
 
+TEST_F(ProgramPrompts, TheEditorRecallsCommandsAndArgumentLinesApart) {
+    script_console con;
+    con.line("prog").line("start").line("print").line("hello");
+    // At the next keyword prompt Up gives the last command, at the argument
+    // prompt the last argument line.
+    con.type(up).line("").type(up).line("");
+    editor::run_editor();
+    EXPECT_STREQ(editor::state.program_lines[3], "PRINT");
+    EXPECT_STREQ(editor::state.program_lines[4], "hello");
+    EXPECT_EQ(editor::state.next_line, 5);
+}
+
 TEST_F(ProgramPrompts, TabCompletesTheNamesEachPromptTakes) {
     write_file("car.MQP", "END\r\n");
     write_file("xmas.INF", "");
