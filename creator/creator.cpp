@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "toolkit/file_names.h"
 #include "toolkit/screen.h"
 
 namespace mq::creator {
@@ -21,11 +22,13 @@ screen setup_form() {
     write_at(5, 6, "Program title       : ....................................");
     write_at(5, 23, "Please enter the programs filename");
     move_cursor(27, 5);
-    if (!read_line(state.program_filename, filename_capacity)) return screen::finished;
+    if (!read_line(state.program_filename, filename_capacity, file_names(setup_extension)))
+        return screen::finished;
     // Five trailing spaces cover the longer guidance written before.
     write_at(5, 23, "Please enter the programs title     ");
     move_cursor(27, 6);
-    if (!read_line(state.program_title, program_title_size)) return screen::finished;
+    if (!read_line(state.program_title, program_title_size, line_kind::answer))
+        return screen::finished;
     write_at(5, 23, "Are you sure that this setup is OK");
 
     write_at(40, yes_row, "Yes");
@@ -47,7 +50,7 @@ screen setup_form() {
 screen report_write_failure() {
     set_text_colour(colour_white);
     write_at(1, 25, "Cannot write the setup file.  Press any key");
-    read_key();
+    wait_for_key();
     return screen::finished;
 }
 

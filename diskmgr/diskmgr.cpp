@@ -4,6 +4,7 @@
 #include <ctime>
 #include <iterator>
 
+#include "toolkit/file_names.h"
 #include "toolkit/screen.h"
 
 namespace mq::diskmgr {
@@ -28,7 +29,7 @@ void build_command(command_verb verb, const char* first, const char* second, boo
 // the screen until the user has read it.
 screen run_and_return() {
     if (run_command(state.command)) return screen::menu;
-    return read_key() == key_end_of_input ? screen::finished : screen::menu;
+    return wait_for_key() == key_end_of_input ? screen::finished : screen::menu;
 }
 
 // A screen of the copy, delete and rename functions: its title and the
@@ -37,12 +38,12 @@ bool ask_first_name(const char* title, const char* question) {
     draw_title_frame();
     write_at(1, 10, title);
     write_at(1, 12, question);
-    return read_line(state.first_filename, filename_size);
+    return read_line(state.first_filename, filename_size, file_names());
 }
 
 bool ask_second_name(const char* question) {
     write_at(1, 13, question);
-    return read_line(state.second_filename, filename_size);
+    return read_line(state.second_filename, filename_size, file_names());
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ screen list_directory_screen() {
     move_cursor(1, 25);
     write_spaces(34);
     write_at(1, 25, "Please enter the drive name : ");
-    if (!read_line(state.drive_name, drive_name_size)) return screen::finished;
+    if (!read_line(state.drive_name, drive_name_size, file_names())) return screen::finished;
     build_command(command_verb::dir, state.drive_name, "", true, output_kind::screen);
     clear_screen();
     run_command(state.command);

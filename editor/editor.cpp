@@ -23,7 +23,7 @@ bool show_help_page(const placed_text* lines, int count, int key_row) {
     for (int i = 0; i < count; ++i)
         write_at(lines[i].column, lines[i].row, lines[i].text);
     write_at(1, key_row, "Press any key");
-    return read_key() != key_end_of_input;
+    return wait_for_key() != key_end_of_input;
 }
 
 constexpr placed_text help_page_1[] = {
@@ -67,7 +67,7 @@ bool is(const char* word) {
 }  // namespace
 
 bool read_command() {
-    if (!read_line(state.input_line, input_line_size)) return false;
+    if (!read_line(state.input_line, input_line_size, line_kind::command)) return false;
     for (char* p = state.input_line; *p != '\0'; ++p) {
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
     }
@@ -76,7 +76,7 @@ bool read_command() {
 
 bool show_message(int row, const char* message, int erase_length) {
     write_at(1, row, message);
-    if (read_key() == key_end_of_input) return false;
+    if (wait_for_key() == key_end_of_input) return false;
     move_cursor(1, row);
     write_spaces(erase_length);
     return true;

@@ -4,6 +4,7 @@
 
 #include "editor/editor.h"
 #include "quil/program_file.h"
+#include "toolkit/file_names.h"
 #include "toolkit/screen.h"
 
 namespace mq::editor {
@@ -23,7 +24,8 @@ static_assert(program_slots - 1 <= quil::max_saved_lines);
 screen save_program() {
     write_at(1, 15, "Please enter the filename of the program:");
     write_at(1, 17, "SAVE ");
-    if (!read_line(state.program_filename, name_capacity)) return screen::finished;
+    if (!read_line(state.program_filename, name_capacity, file_names(quil::program_extension)))
+        return screen::finished;
     const std::size_t length = std::strlen(state.program_filename);
     std::memcpy(state.program_filename + length, quil::program_extension,
                 sizeof quil::program_extension);

@@ -112,7 +112,7 @@ bool take_argument(const argument& wanted) {
     move_cursor(1, prompt_row);
     write_spaces(67);
     write_at(1, prompt_row, wanted.prompt);
-    if (!read_line(state.input_line, argument_capacity)) return false;
+    if (!read_line(state.input_line, argument_capacity, line_kind::answer)) return false;
     store_line(state.input_line, argument_column, wanted.meaning);
     return true;
 }

@@ -48,7 +48,7 @@ screen load_help_file() {
     if (fd < 0) {
         // Where the frame leaves the cursor: column 1 of row 25.
         write_text("%s", "Cannot find help file.  Press any key");
-        read_key();
+        wait_for_key();
         return screen::finished;
     }
     descriptor_source source(fd);
@@ -85,7 +85,7 @@ screen show_help_lines() {
         write_text("%s", state.help_lines[n]);
     }
     write_at(1, 25, "Press any key");
-    return read_key() == key_end_of_input ? screen::finished : screen::topic_menu;
+    return wait_for_key() == key_end_of_input ? screen::finished : screen::topic_menu;
 }
 
 void run_helpview() {

@@ -69,7 +69,7 @@ screen open_shell() {
 
 screen refuse_start() {
     write_at(1, 25, cannot_start);
-    if (read_key() == key_end_of_input) return screen::finished;
+    if (wait_for_key() == key_end_of_input) return screen::finished;
     move_cursor(1, 25);
     write_spaces(sizeof cannot_start - 1);
     return screen::menu;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "toolkit/file_names.h"
 #include "toolkit/screen.h"
 
 namespace mq::runner {
@@ -39,7 +40,7 @@ class screen_events final : public consultation_events {
         move_cursor(1, 25);
         write_spaces(74);
         write_at(1, 25, press_a_key);
-        if (read_key() == key_end_of_input) return false;
+        if (wait_for_key() == key_end_of_input) return false;
         move_cursor(1, 25);
         write_spaces(21);
         return true;
@@ -58,7 +59,7 @@ class screen_events final : public consultation_events {
         write_at(5, 20, answer_guide);
         set_text_colour(colour_white);
         move_cursor(5, 20);
-        if (!read_line(answer, typed_answer_size)) return false;
+        if (!read_line(answer, typed_answer_size, line_kind::answer)) return false;
         move_cursor(1, 25);
         write_spaces(47);
         return true;
@@ -78,7 +79,8 @@ stage ask_for_program() {
     draw_title_frame();
     write_at(1, 23, "Please enter the name of the program to run");
     move_cursor(1, 25);
-    if (!read_line(state.program_filename, name_capacity)) return stage::finished;
+    if (!read_line(state.program_filename, name_capacity, file_names(quil::program_extension)))
+        return stage::finished;
     std::strcat(state.program_filename, quil::program_extension);
     return stage::loading;
 }
@@ -102,7 +104,7 @@ stage load_program() {
 
 stage refuse_program(const char* message) {
     write_at(1, 25, message);
-    if (read_key() == key_end_of_input) return stage::finished;
+    if (wait_for_key() == key_end_of_input) return stage::finished;
     move_cursor(1, 25);
     write_spaces(static_cast<int>(std::strlen(message)));
     return stage::finished;
@@ -139,7 +141,7 @@ stage show_conclusions() {
         ++state.output_row;
     }
     write_at(1, 25, press_a_key);
-    if (read_key() == key_end_of_input) return stage::finished;
+    if (wait_for_key() == key_end_of_input) return stage::finished;
     move_cursor(1, 25);
     write_spaces(19);
     return stage::finished;

@@ -18,7 +18,7 @@ e2e_start "$MQ_BIN/editor"
 e2e_wait_for "CMND>"
 
 # A lone Escape, then '[' and 'A' typed slowly, are three keys: one for each
-# help page. Sent together, ESC [ A is one arrow key: two codes, two pages.
+# help page. Sent together, ESC [ A is one arrow key, taken whole: one page.
 e2e_type "help"
 e2e_keys Enter
 e2e_wait_for "comes complete"
@@ -33,6 +33,8 @@ e2e_type "help"
 e2e_keys Enter
 e2e_wait_for "comes complete"
 e2e_tmux send-keys -t "$E2E_SESSION" -H 1b 5b 41
+e2e_wait_for "basic keywords"
+e2e_keys Space
 e2e_wait_for "basic commands"
 e2e_keys Space
 e2e_wait_for "TOP LEVEL COMMAND"

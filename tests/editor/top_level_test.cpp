@@ -39,8 +39,8 @@ void expect_page(const screen_grid& grid, const std::vector<placed>& texts) {
 
 TEST(HelpPages, ShowTheirLinesAtTheirRowsAndColumnsOneKeyEach) {
     script_console con;
-    // An arrow key gives two codes: the first ends page 2, the second page 3.
-    con.line("HELP").type("a").type(std::string(keys::up));
+    // A key ends one page, an arrow key too: its scan code ends no second page.
+    con.line("HELP").type("a").type(std::string(keys::up)).type(" ");
     run_editor();
     const auto& waits = con.waits();
     ASSERT_EQ(waits.size(), 5u);

@@ -55,7 +55,37 @@ TEST(ReadLine, RefusesKeysPastCapacityWithTheBellAndNeverOverruns) {
     EXPECT_EQ(con.bells(), 6);
 }
 
-TEST(ReadLine, ArrowsAndControlKeysEditNothing) {
+TEST(ReadLine, TheEchoStopsAtTheLastCellAndNeverScrolls) {
+    const struct {
+        int column, row, capacity, typed, stored;
+    } cases[] = {
+        {1, 25, 100, 85, 79},   // row 25 holds 79 and the cursor
+        {80, 25, 10, 3, 0},     // no room at all
+        {75, 24, 100, 90, 85},  // wraps onto row 25, then stops
+        {1, 1, 10, 12, 9},      // the capacity comes first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.column << "," << c.row);
+        script_console con;
+        move_cursor(1, 12);
+        write_text("mark");
+        con.line(std::string(static_cast<std::size_t>(c.typed), 'x'));
+        move_cursor(c.column, c.row);
+        char buffer[100];
+        ASSERT_TRUE(read_line(buffer, c.capacity));
+        EXPECT_EQ(std::string(buffer), std::string(static_cast<std::size_t>(c.stored), 'x'));
+        EXPECT_EQ(con.bells(), c.typed - c.stored);
+        EXPECT_EQ(con.row(12), "mark");
+        if (c.stored < c.capacity - 1) {
+            EXPECT_EQ(console_grid().cursor_column, 80);
+            EXPECT_EQ(console_grid().cursor_row, 25);
+        }
+    }
+}
+
+// Up without a history, Delete at the end of the line, Ctrl-C, and Tab at a
+// prompt that takes no name.
+TEST(ReadLine, KeysWithNothingToDoEditNothing) {
     script_console con;
     con.type("a\x1b[Ab\x1b[3~\x03\tc\r");
     char buffer[10];
@@ -106,6 +136,43 @@ TEST(ReadKey, GivesExtendedKeysAsZeroThenScanCode) {
     EXPECT_EQ(read_key(), key_escape);
     EXPECT_EQ(read_key(), '[');
     EXPECT_EQ(read_key(), key_end_of_input);
+    EXPECT_EQ(read_key(), key_end_of_input);
+}
+
+TEST(WaitForKey, TakesTheWholeKeySoNothingOfItReachesTheNextRead) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        int first;
+    } cases[] = {
+        {"Up", "\x1b[A", 0},      {"Home", "\x1b[1~", 0}, {"F1", "\x1bOP", 0},
+        {"Delete", "\x1b[3~", 0}, {"letter", "x", 'x'},   {"Enter", "\r", key_enter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        script_console con;
+        con.type(c.bytes).line("prog").type("q");
+        EXPECT_EQ(wait_for_key(), c.first);
+        char buffer[10];
+        ASSERT_TRUE(read_line(buffer, sizeof buffer));
+        EXPECT_STREQ(buffer, "prog");
+        EXPECT_EQ(con.row(1), "prog");
+        EXPECT_EQ(wait_for_key(), 'q');
+        EXPECT_EQ(wait_for_key(), key_end_of_input);
+    }
+}
+
+TEST(ReadLine, DropsTheScanCodeThatReadKeyLeftBehind) {
+    script_console con;
+    con.type(keys::up).line("prog").type(keys::down).type(keys::left);
+    EXPECT_EQ(read_key(), 0);
+    char buffer[10];
+    ASSERT_TRUE(read_line(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "prog");
+    // A caller that reads both codes still gets both.
+    EXPECT_EQ(read_key(), 0);
+    EXPECT_EQ(read_key(), scan_down);
+    EXPECT_EQ(wait_for_key(), 0);
     EXPECT_EQ(read_key(), key_end_of_input);
 }
 

@@ -6,6 +6,7 @@
 #include "toolkit/backend.h"
 #include "toolkit/key_decoder.h"
 #include "toolkit/line_editor.h"
+#include "toolkit/line_history.h"
 
 namespace mq {
 namespace {
@@ -14,12 +15,15 @@ struct console_state {
     screen_grid grid;
     key_decoder decoder;
     line_editor editor;
+    line_history histories[3];  // one for each line_kind
     console_backend* backend = nullptr;
     unsigned char input[256] = {};
     int input_length = 0;
     int input_position = 0;
     bool source_closed = false;
     bool ended = false;
+    // read_key gave an extended key's 0; its scan code is next in the queue.
+    bool scan_code_due = false;
 };
 
 console_state console;
@@ -61,6 +65,13 @@ int next_key() {
     }
 }
 
+// The decoder queues an extended key's 0 and its scan code together, so the
+// scan code is there to drop without waiting for more input.
+void drop_due_scan_code() {
+    if (console.scan_code_due && console.decoder.has_key()) console.decoder.next_key();
+    console.scan_code_due = false;
+}
+
 }  // namespace
 
 screen_grid& console_grid() {
@@ -75,6 +86,9 @@ void console_attach(console_backend* backend) {
     console.input_position = 0;
     console.source_closed = false;
     console.ended = false;
+    console.scan_code_due = false;
+    for (line_history& history : console.histories)
+        history.clear();
 }
 
 void console_hand_over() {
@@ -105,27 +119,64 @@ bool input_ended() {
 
 int read_key() {
     if (console.backend != nullptr && !console.ended) console.backend->program_waits(console.grid);
-    return next_key();
+    const int key = next_key();
+    console.scan_code_due = key == 0;
+    return key;
 }
 
-bool read_line(char* buffer, int capacity) {
+int wait_for_key() {
+    const int key = read_key();
+    drop_due_scan_code();
+    return key;
+}
+
+namespace {
+
+bool read_edited_line(char* buffer, int capacity, line_history* history, const name_source* names) {
     if (capacity < 1 || console.ended) return false;
     if (console.backend != nullptr) console.backend->program_waits(console.grid);
-    console.editor.start(console.grid, capacity);
+    drop_due_scan_code();
+    console.editor.start(console.grid, capacity, history, names);
+    bool complete = false;
     for (;;) {
         const int key = next_key();
         if (key == key_end_of_input) {
             // From a file, a last line without a line end is still a line.
-            const bool partial_line = console.backend != nullptr && console.backend->line_mode() &&
-                                      console.editor.length() > 0;
-            if (!partial_line) return false;
+            complete = console.backend != nullptr && console.backend->line_mode() &&
+                       console.editor.length() > 0;
             break;
         }
-        if (console.editor.feed(key)) break;
+        if (console.editor.feed(key)) {
+            complete = true;
+            break;
+        }
     }
-    std::memcpy(buffer, console.editor.text(), static_cast<std::size_t>(console.editor.length()));
-    buffer[console.editor.length()] = '\0';
+    console.editor.finish();
+    if (!complete) return false;
+    const std::string_view line(console.editor.text(),
+                                static_cast<std::size_t>(console.editor.length()));
+    line.copy(buffer, line.size());
+    buffer[line.size()] = '\0';
+    if (history != nullptr) history->add(line);
     return true;
+}
+
+line_history& history_of(line_kind kind) {
+    return console.histories[static_cast<int>(kind)];
+}
+
+}  // namespace
+
+bool read_line(char* buffer, int capacity) {
+    return read_edited_line(buffer, capacity, nullptr, nullptr);
+}
+
+bool read_line(char* buffer, int capacity, line_kind kind) {
+    return read_edited_line(buffer, capacity, &history_of(kind), nullptr);
+}
+
+bool read_line(char* buffer, int capacity, const name_source& names) {
+    return read_edited_line(buffer, capacity, &history_of(line_kind::name), &names);
 }
 
 namespace detail {

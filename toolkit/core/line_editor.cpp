@@ -1,45 +1,287 @@
 #include "toolkit/line_editor.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 #include "toolkit/console.h"
 
 namespace mq {
+namespace {
 
-void line_editor::start(screen_grid& grid, int capacity) {
+constexpr int ctrl_a = 1;
+constexpr int ctrl_b = 2;
+constexpr int ctrl_e = 5;
+constexpr int ctrl_f = 6;
+constexpr int ctrl_k = 11;
+constexpr int ctrl_u = 21;
+constexpr int ctrl_w = 23;
+
+constexpr int grid_cells = screen_rows * screen_columns;
+
+cell& cell_at(screen_grid& grid, int index) {
+    return grid.cells[index / screen_columns][index % screen_columns];
+}
+
+bool row_is_blank(const screen_grid& grid, int row) {
+    return std::all_of(std::begin(grid.cells[row - 1]), std::end(grid.cells[row - 1]),
+                       [](const cell& c) { return c.ch == ' ' || c.ch == 0; });
+}
+
+}  // namespace
+
+void line_editor::start(screen_grid& grid, int capacity, line_history* history,
+                        const name_source* names) {
     grid_ = &grid;
+    history_ = history;
+    names_ = names;
     if (capacity > max_capacity) capacity = max_capacity;
     limit_ = capacity > 0 ? capacity - 1 : 0;
+    // The echo ends before the grid's last cell, where the cursor then
+    // stands: it never scrolls the screen.
+    start_ = (grid.cursor_row - 1) * screen_columns + grid.cursor_column - 1;
+    limit_ = std::min(limit_, grid_cells - 1 - start_);
     length_ = 0;
+    cursor_ = 0;
+    recalled_ = -1;
     expect_scan_code_ = false;
+    tab_before_ = false;
     text_[0] = '\0';
 }
 
 bool line_editor::feed(int key) {
+    restore_rows();  // a listing of names lasts until the next key
+    const bool tab_before = tab_before_;
+    tab_before_ = false;
     if (expect_scan_code_) {
-        expect_scan_code_ = false;  // the second half of an extended key: no editing meaning
+        expect_scan_code_ = false;
+        extended_key(key);
         return false;
     }
-    if (key == 0) {
-        expect_scan_code_ = true;
-        return false;
-    }
-    if (key == key_enter) return true;
-    if (key == key_backspace) {
-        if (length_ == 0) return false;
-        text_[--length_] = '\0';
-        grid_step_back(*grid_);
-        grid_->cells[grid_->cursor_row - 1][grid_->cursor_column - 1] =
-            cell{' ', grid_->fg, grid_->bg};
-        return false;
+    switch (key) {
+        case 0:
+            expect_scan_code_ = true;
+            return false;
+        case key_enter:
+            move_to(length_);  // the cursor ends after the line, as it does when typed
+            return true;
+        case key_backspace:
+            if (cursor_ > 0) erase(cursor_ - 1, cursor_);
+            return false;
+        case ctrl_a:
+            move_to(0);
+            return false;
+        case ctrl_e:
+            move_to(length_);
+            return false;
+        case ctrl_b:
+            move_to(cursor_ - 1);
+            return false;
+        case ctrl_f:
+            move_to(cursor_ + 1);
+            return false;
+        case ctrl_k:
+            erase(cursor_, length_);
+            return false;
+        case ctrl_u:
+            erase(0, cursor_);
+            return false;
+        case ctrl_w: {
+            int from = cursor_;
+            while (from > 0 && text_[from - 1] == ' ')
+                --from;
+            while (from > 0 && text_[from - 1] != ' ')
+                --from;
+            erase(from, cursor_);
+            return false;
+        }
+        case key_tab:
+            tab_before_ = true;
+            if (names_ != nullptr) complete(tab_before);
+            return false;
+        default:
+            break;
     }
     if (key < 32 || key > 255) return false;  // other control keys edit nothing
-    if (length_ >= limit_) {
-        ++grid_->pending_bells;  // full: the key is refused with the bell
-        return false;
-    }
-    text_[length_++] = static_cast<char>(key);
-    text_[length_] = '\0';
-    grid_put(*grid_, static_cast<unsigned char>(key));
+    const char typed = static_cast<char>(key);
+    insert(&typed, 1);
     return false;
+}
+
+void line_editor::extended_key(int scan_code) {
+    switch (scan_code) {
+        case scan_left:
+            move_to(cursor_ - 1);
+            break;
+        case scan_right:
+            move_to(cursor_ + 1);
+            break;
+        case scan_home:
+            move_to(0);
+            break;
+        case scan_end:
+            move_to(length_);
+            break;
+        case scan_delete:
+            erase(cursor_, cursor_ + 1);
+            break;
+        case scan_up:
+            if (history_ != nullptr && recalled_ + 1 < history_->count()) {
+                if (recalled_ < 0) {
+                    std::memcpy(draft_, text_, static_cast<std::size_t>(length_));
+                    draft_length_ = length_;
+                }
+                recall(recalled_ + 1);
+            }
+            break;
+        case scan_down:
+            if (recalled_ >= 0) recall(recalled_ - 1);
+            break;
+        default:
+            break;  // other extended keys edit nothing
+    }
+}
+
+void line_editor::finish() {
+    restore_rows();
+}
+
+void line_editor::insert(const char* chars, int count) {
+    const int taken = std::min(count, limit_ - length_);
+    if (taken < count) ++grid_->pending_bells;  // full, or no room left on the screen
+    if (taken <= 0) return;
+    std::memmove(text_ + cursor_ + taken, text_ + cursor_,
+                 static_cast<std::size_t>(length_ - cursor_));
+    std::memcpy(text_ + cursor_, chars, static_cast<std::size_t>(taken));
+    const int old_length = length_;
+    length_ += taken;
+    text_[length_] = '\0';
+    cursor_ += taken;
+    paint(cursor_ - taken, old_length);
+}
+
+void line_editor::erase(int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, length_);
+    if (from >= to) return;
+    std::memmove(text_ + from, text_ + to, static_cast<std::size_t>(length_ - to));
+    const int old_length = length_;
+    length_ -= to - from;
+    text_[length_] = '\0';
+    cursor_ = from;
+    paint(from, old_length);
+}
+
+void line_editor::replace_all(const char* chars, int count) {
+    const int taken = std::min(count, limit_);
+    if (taken < count) ++grid_->pending_bells;
+    std::memmove(text_, chars, static_cast<std::size_t>(taken));
+    const int old_length = length_;
+    length_ = taken;
+    text_[length_] = '\0';
+    cursor_ = length_;
+    paint(0, old_length);
+}
+
+void line_editor::move_to(int position) {
+    cursor_ = std::clamp(position, 0, length_);
+    paint(length_, length_);
+}
+
+void line_editor::recall(int age) {
+    recalled_ = age;
+    if (age < 0) {
+        replace_all(draft_, draft_length_);
+    } else {
+        const std::string_view line = history_->line(age);
+        replace_all(line.data(), static_cast<int>(line.size()));
+    }
+}
+
+void line_editor::paint(int from, int old_length) {
+    for (int i = from; i < length_; ++i)
+        cell_at(*grid_, start_ + i) =
+            cell{static_cast<unsigned char>(text_[i]), grid_->fg, grid_->bg};
+    for (int i = std::max(from, length_); i < old_length; ++i)
+        cell_at(*grid_, start_ + i) = cell{' ', grid_->fg, grid_->bg};
+    const int at = start_ + cursor_;
+    grid_->cursor_column = at % screen_columns + 1;
+    grid_->cursor_row = at / screen_columns + 1;
+}
+
+// ---- Completion -----------------------------------------------------------
+
+// The first Tab adds what all candidates share; when that adds nothing and
+// several remain, the second Tab lists them.
+void line_editor::complete(bool tab_before) {
+    found_.clear();
+    names_->find_names(std::string_view(text_, static_cast<std::size_t>(cursor_)), found_);
+    if (found_.count() == 0) {
+        ++grid_->pending_bells;
+        return;
+    }
+    found_.sort();
+    const int common = found_.common_length();
+    if (common > cursor_) {
+        insert(found_.name(0).data() + cursor_, common - cursor_);
+        if (found_.count() > 1) ++grid_->pending_bells;
+        return;
+    }
+    if (found_.count() == 1) return;
+    if (tab_before) {
+        list_names();
+    } else {
+        ++grid_->pending_bells;
+    }
+}
+
+// Lists the candidates in columns on the blank rows below the line, or,
+// when there are none, on the blank rows nearest above it. The rows are
+// saved first and put back by the next key.
+void line_editor::list_names() {
+    int widest = 0;
+    for (int i = 0; i < found_.count(); ++i)
+        widest = std::max(widest, static_cast<int>(found_.name(i).size()));
+    const int width = std::min(widest + 2, screen_columns);
+    const int columns = screen_columns / width;
+    const int rows_wanted = (found_.count() + columns - 1) / columns;
+
+    int rows[screen_rows];
+    int row_count = 0;
+    const int first_row = start_ / screen_columns + 1;
+    const int last_row = (start_ + length_) / screen_columns + 1;
+    for (int row = last_row + 1; row <= screen_rows && row_count < rows_wanted; ++row) {
+        if (row_is_blank(*grid_, row)) rows[row_count++] = row;
+    }
+    if (row_count == 0) {
+        for (int row = first_row - 1; row >= 1 && row_count < rows_wanted; --row) {
+            if (row_is_blank(*grid_, row)) rows[row_count++] = row;
+        }
+        std::reverse(rows, rows + row_count);
+    }
+    if (row_count < rows_wanted || found_.overflowed()) ++grid_->pending_bells;
+
+    for (int k = 0; k < row_count; ++k) {
+        const int row = rows[k];
+        std::copy_n(grid_->cells[row - 1], screen_columns, saved_rows_[row - 1]);
+        rows_saved_[row - 1] = true;
+        for (int j = 0; j < columns && k * columns + j < found_.count(); ++j) {
+            const std::string_view name = found_.name(k * columns + j);
+            const int shown = std::min(static_cast<int>(name.size()), width);
+            for (int c = 0; c < shown; ++c)
+                grid_->cells[row - 1][j * width + c] =
+                    cell{static_cast<unsigned char>(name[static_cast<std::size_t>(c)]), grid_->fg,
+                         grid_->bg};
+        }
+    }
+}
+
+void line_editor::restore_rows() {
+    for (int row = 1; row <= screen_rows; ++row) {
+        if (!rows_saved_[row - 1]) continue;
+        std::copy_n(saved_rows_[row - 1], screen_columns, grid_->cells[row - 1]);
+        rows_saved_[row - 1] = false;
+    }
 }
 
 }  // namespace mq

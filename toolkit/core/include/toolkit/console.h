@@ -1,4 +1,5 @@
-// The console: the six operations every program draws and reads through.
+// The console: the six operations every program draws and reads through,
+// with a wait that takes a whole key and the kinds of prompt read_line knows.
 // Program code includes this header (and screen.h) only; it never sees the
 // terminal, its modes or its escape sequences.
 #pragma once
@@ -54,11 +55,35 @@ void move_cursor(int column, int row);
 // once the input has ended, and on every call after that.
 int read_key();
 
+// Waits for one key and takes all of it: an extended key's scan code goes
+// with its 0, so nothing of the key is left for the next read. Returns the
+// key's first code (0 for an extended key), as read_key does. For the waits
+// where any key goes on.
+int wait_for_key();
+
 // Reads one line into buffer, at most capacity - 1 characters and a
-// terminator; further keys are refused with the bell. The echo goes into the
-// grid at the cursor. Returns false when the input ended before a line was
-// complete; the buffer then keeps its previous contents.
+// terminator; further keys are refused with the bell, and so are keys that
+// would take the echo past the grid's last cell. The echo goes into the grid
+// at the cursor, with line editing: Left, Right, Home, End, Delete and the
+// Ctrl keys of line_editor.h. Returns false when the input ended before a
+// line was complete; the buffer then keeps its previous contents. A scan
+// code that a read_key caller left behind is dropped, never taken as a typed
+// character.
 bool read_line(char* buffer, int capacity);
+
+// The kinds of prompt, each with its own history of the lines typed at it
+// for Up and Down to recall during the run.
+enum class line_kind : unsigned char {
+    command,  // command words and statement keywords
+    name,     // file and drive names
+    answer,   // texts typed in answer to a question: answers, messages, titles
+};
+bool read_line(char* buffer, int capacity, line_kind kind);
+
+// A prompt that takes a name: the history of names, and Tab completes what
+// is typed from names (toolkit/completion.h).
+class name_source;
+bool read_line(char* buffer, int capacity, const name_source& names);
 
 // True once the input has ended.
 bool input_ended();

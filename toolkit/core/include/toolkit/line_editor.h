@@ -1,8 +1,17 @@
 // Line input as state plus a step function: the console feeds it key codes
-// and it echoes into the grid. Nothing is ever stored past its capacity.
+// and it echoes into the grid. Nothing is ever stored past its capacity, and
+// the echo never passes the grid's last cell, so it never scrolls.
+//
+// The keys: Left and Right (Ctrl-B, Ctrl-F), Home and End (Ctrl-A, Ctrl-E),
+// Backspace and Delete, Ctrl-K (to the end), Ctrl-U (to the start), Ctrl-W
+// (the word before the cursor); Up and Down recall the lines of a history;
+// Tab completes a name from a name source, and a second Tab lists the
+// candidates on rows that are blank, until the next key puts them back.
 #pragma once
 
+#include "toolkit/completion.h"
 #include "toolkit/grid.h"
+#include "toolkit/line_history.h"
 
 namespace mq {
 
@@ -12,21 +21,53 @@ class line_editor {
     static constexpr int max_capacity = 4096;
 
     // Begins a line for a buffer of capacity bytes: at most capacity - 1
-    // characters are taken. The echo starts at the grid's cursor.
-    void start(screen_grid& grid, int capacity);
+    // characters are taken, and no more than fit on the grid from the
+    // cursor on. The echo starts at the grid's cursor. Up and Down go
+    // through history and Tab asks names, when given.
+    void start(screen_grid& grid, int capacity, line_history* history = nullptr,
+               const name_source* names = nullptr);
 
     // Takes one key code. Returns true when Enter ended the line.
     bool feed(int key);
 
+    // Puts back the rows a listing of names covers; called when the line
+    // ends, however it ends.
+    void finish();
+
     const char* text() const { return text_; }
     int length() const { return length_; }
+    int cursor() const { return cursor_; }
 
   private:
+    void extended_key(int scan_code);
+    void insert(const char* chars, int count);
+    void erase(int from, int to);
+    void replace_all(const char* chars, int count);
+    void move_to(int position);
+    void recall(int age);
+    void complete(bool tab_before);
+    void list_names();
+    void restore_rows();
+    // Writes the text from position on into the grid, blanks the cells a
+    // longer text held before, and places the cursor.
+    void paint(int from, int old_length);
+
     screen_grid* grid_ = nullptr;
+    line_history* history_ = nullptr;
+    const name_source* names_ = nullptr;
+    int start_ = 0;  // grid cell of the first character: (row - 1) * 80 + column - 1
     int limit_ = 0;
     int length_ = 0;
+    int cursor_ = 0;
+    int recalled_ = -1;  // age of the history line shown; -1 for the line being typed
+    int draft_length_ = 0;
     bool expect_scan_code_ = false;
+    bool tab_before_ = false;  // the previous key was a Tab
+    bool rows_saved_[screen_rows] = {};
+    cell saved_rows_[screen_rows][screen_columns] = {};
+    name_list found_;
     char text_[max_capacity] = {};
+    char draft_[max_capacity] = {};  // the line being typed while a history line is shown
 };
 
 }  // namespace mq

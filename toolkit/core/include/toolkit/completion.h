@@ -1,0 +1,54 @@
+// Tab completion of names: a prompt that takes a name asks a name_source
+// for the names that begin with what is typed, and collects them in a
+// name_list. The sources that read directories live outside the portable
+// core; tests give lists of their own.
+#pragma once
+
+#include <string_view>
+
+namespace mq {
+
+// The candidates for one Tab, in fixed memory. Names that do not fit are
+// left out, and the list says so.
+class name_list {
+  public:
+    static constexpr int max_names = 512;
+    static constexpr int pool_size = 16384;
+
+    void clear();
+    // Adds a candidate as the whole text it would make the line.
+    void add(std::string_view name);
+    // Sorts the names in byte order.
+    void sort();
+
+    int count() const { return count_; }
+    std::string_view name(int index) const;
+    // True when some names were left out for want of room.
+    bool overflowed() const { return overflowed_; }
+    // The length of the longest start that every name shares.
+    int common_length() const;
+
+  private:
+    int count_ = 0;
+    int used_ = 0;
+    bool overflowed_ = false;
+    struct entry {
+        int start;
+        int length;
+    };
+    entry entries_[max_names] = {};
+    char pool_[pool_size] = {};
+};
+
+// Where a name prompt finds its candidates.
+class name_source {
+  public:
+    // Adds to found every name that begins with prefix, each as the whole
+    // text the line would become.
+    virtual void find_names(std::string_view prefix, name_list& found) const = 0;
+
+  protected:
+    ~name_source() = default;
+};
+
+}  // namespace mq
