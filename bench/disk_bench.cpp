@@ -39,7 +39,7 @@ std::vector<double> best_of_three(const std::function<void()>& prepare,
     for (int run = 0; run < 3; ++run) {
         for (std::size_t i = 0; i < works.size(); ++i) {
             prepare();
-            (void)std::system("sync");
+            ::sync();
             const auto start = std::chrono::steady_clock::now();
             if (!works[i]()) ok = false;
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

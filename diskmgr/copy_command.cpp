@@ -202,7 +202,9 @@ int put_in_place(new_file& file, int directory, const char* name, bool replace) 
 // still has the bytes.
 void set_attributes(int fd, const struct stat& source, const destination& target) {
     if (target.exists) {
-        (void)::fchown(fd, target.existing.st_uid, target.existing.st_gid);
+        if (::fchown(fd, target.existing.st_uid, target.existing.st_gid) != 0) {
+            // Only a privileged copy can give the file away; the bytes stand.
+        }
         (void)::fchmod(fd, target.existing.st_mode & 0777);
     } else {
         const mode_t mask = ::umask(0);
