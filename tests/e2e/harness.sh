@@ -57,7 +57,10 @@ e2e_start() {
     e2e_poll '[ -s "$E2E_TMP/stty.before" ]' || e2e_fail "the shell never recorded its terminal modes"
     shell_pid=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
     e2e_tmux send-keys -t "$E2E_SESSION" "$program; stty -a > $E2E_TMP/stty.after" Enter
-    e2e_poll 'pgrep -P "$shell_pid" > "$E2E_TMP/pid" 2>/dev/null' || e2e_fail "$program never started"
+    # A program that ends at once (a refused terminal, say) may be gone
+    # before it is seen; the modes the shell records after it show it ran.
+    e2e_poll 'pgrep -P "$shell_pid" > "$E2E_TMP/pid" 2>/dev/null || [ -s "$E2E_TMP/stty.after" ]' ||
+        e2e_fail "$program never started"
     sleep 0.2
 }
 
