@@ -16,10 +16,6 @@ namespace {
 
 constexpr char ctrl_z = 26;
 
-std::string quoted(std::string_view text) {
-    return "\"" + cp437_text_to_utf8(text) + "\"";
-}
-
 std::string lines_of(long count) {
     return std::to_string(count) + (count == 1 ? " line" : " lines");
 }
@@ -216,11 +212,11 @@ class statement_walk {
             std::string_view shown(here.text);
             if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
             if (miss.text_after) {
-                warn(i, quoted(shown) + " is no statement: " + miss.keyword +
+                warn(i, quoted_utf8(shown) + " is no statement: " + miss.keyword +
                             " must stand alone on its line, with its text on the lines after it");
                 return i + 1;
             }
-            warn(i, quoted(shown) + " is no statement: the runner carries out only " +
+            warn(i, quoted_utf8(shown) + " is no statement: the runner carries out only " +
                         miss.keyword + " in capitals with nothing around it");
             const int arguments = quil::argument_count(miss.keyword);
             return i + 1 + static_cast<std::size_t>(arguments);
@@ -228,7 +224,8 @@ class statement_walk {
         if (i < examined_) {
             std::string_view shown(here.text);
             if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
-            warn(i, quoted(shown) + " stands where a statement belongs; the runner passes over it");
+            warn(i, quoted_utf8(shown) +
+                        " stands where a statement belongs; the runner passes over it");
         }
         return i + 1;
     }

@@ -74,6 +74,14 @@ std::string cp437_text_to_utf8(std::string_view bytes) {
     return text;
 }
 
+// Built by appending: a concatenation of temporaries here makes g++ 12 at
+// -O3 warn of an overlapping copy that cannot happen.
+std::string quoted_utf8(std::string_view bytes) {
+    std::string text("\"");
+    text.append(cp437_text_to_utf8(bytes)).append("\"");
+    return text;
+}
+
 bool next_code_point(std::string_view text, std::size_t& at, char32_t& code_point) {
     const auto lead = static_cast<unsigned char>(text[at]);
     const int length = lead < 0x80             ? 1

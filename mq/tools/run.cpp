@@ -150,10 +150,6 @@ std::vector<reached> conclusions_reached(const std::vector<std::string>& answers
     return all;
 }
 
-std::string quoted(std::string_view cp437) {
-    return "\"" + cp437_text_to_utf8(cp437) + "\"";
-}
-
 void write_text(std::string& out, const std::vector<reached>& all, bool explain) {
     for (const reached& r : all) {
         out += cp437_text_to_utf8(r.text) + "\n";
@@ -162,10 +158,10 @@ void write_text(std::string& out, const std::vector<reached>& all, bool explain)
             out += "  No question had been asked, so the answer compared was empty.\n";
         } else {
             out += "  The question on line " + std::to_string(r.question_line) + ", " +
-                   quoted(r.question) + ", was answered " + quoted(r.answer) + ".\n";
+                   quoted_utf8(r.question) + ", was answered " + quoted_utf8(r.answer) + ".\n";
         }
-        out += "  The IF on line " + std::to_string(r.if_line) + " expected " + quoted(r.expected) +
-               " (line " + std::to_string(r.expected_line) + ").\n";
+        out += "  The IF on line " + std::to_string(r.if_line) + " expected " +
+               quoted_utf8(r.expected) + " (line " + std::to_string(r.expected_line) + ").\n";
         out += r.matched ? "  The answer matches it (letter case aside), so the IF recorded the\n"
                            "  conclusion for a matching answer, line "
                          : "  The answer differs from it, so the IF recorded the\n"

@@ -204,8 +204,10 @@ std::string generated_program(std::mt19937& random, int& if_lines) {
                 break;
             case 5:
             case 6:
-                lines.insert(lines.end(), {"IF", pick(texts), "F" + std::to_string(++conclusion),
-                                           "T" + std::to_string(conclusion)});
+                ++conclusion;
+                lines.insert(lines.end(), {"IF", pick(texts),
+                                           std::string("F").append(std::to_string(conclusion)),
+                                           std::string("T").append(std::to_string(conclusion))});
                 break;
             case 7:
                 lines.push_back(pick(junk));
@@ -222,7 +224,7 @@ std::string generated_program(std::mt19937& random, int& if_lines) {
     std::string bytes;
     for (const std::string& line : lines) {
         if (line == "IF") ++if_lines;
-        bytes += line + "\r\n";
+        bytes.append(line).append("\r\n");
     }
     if (std::uniform_int_distribution<int>(0, 5)(random) == 0 && bytes.size() >= 2) {
         bytes.resize(bytes.size() - 2);  // a last line without its line end

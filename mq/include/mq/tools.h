@@ -40,6 +40,9 @@ void write_diagnostics(std::FILE* out, const std::string& file,
 // console shows them, every byte below 0x80 as itself.
 std::string cp437_text_to_utf8(std::string_view bytes);
 
+// The same, in double quotes, as the reports show a program's text.
+std::string quoted_utf8(std::string_view bytes);
+
 // Decodes the UTF-8 character at text[at] into code_point and moves at past
 // it. Bytes that are no UTF-8 character give false, and at moves one byte.
 bool next_code_point(std::string_view text, std::size_t& at, char32_t& code_point);
