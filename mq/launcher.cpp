@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mq/child_process.h"
 #include "mq/tools.h"
 #include "toolkit/backend.h"
 
@@ -115,14 +116,7 @@ spawn_launcher::spawn_launcher(const suite_folders& where) {
     for (int i = 0; i < suite_programs; ++i) {
         if (!join(paths_[i], where.programs, program_names[i])) ready_ = false;
     }
-    posix_spawnattr_init(&attributes_);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigdefault(&attributes_, &all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes_, &none);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    init_child_attributes(attributes_);
     posix_spawn_file_actions_init(&in_help_folder_);
     if (posix_spawn_file_actions_addchdir_np(&in_help_folder_, where.help) != 0) ready_ = false;
 }
@@ -141,25 +135,9 @@ bool spawn_launcher::run(program which, place where) {
     const posix_spawn_file_actions_t* actions =
         where == place::help_folder ? &in_help_folder_ : nullptr;
 
-    // As system() does: the terminal's keys interrupt the child, not the menu.
-    struct sigaction ignore;
-    std::memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction saved_interrupt;
-    struct sigaction saved_quit;
     console_hand_over();
-    sigaction(SIGINT, &ignore, &saved_interrupt);
-    sigaction(SIGQUIT, &ignore, &saved_quit);
-    pid_t child = 0;
-    const bool started = posix_spawn(&child, path, actions, &attributes_, arguments, environ) == 0;
-    if (started) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    sigaction(SIGINT, &saved_interrupt, nullptr);
-    sigaction(SIGQUIT, &saved_quit, nullptr);
+    int status = 0;
+    const bool started = run_in_foreground(path, actions, attributes_, arguments, status);
     console_take_back();
     return started;
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "mq/child_process.h"
 #include "mq/tools.h"
 #include "quil/program_reader.h"
 #include "toolkit/cp437.h"
@@ -102,33 +103,9 @@ int run_editor(const char* editor, const char* path) {
         const_cast<char*>("sh"),   const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
         const_cast<char*>(editor), const_cast<char*>(path), nullptr};
     posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    struct sigaction ignore;
-    std::memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction saved_interrupt;
-    struct sigaction saved_quit;
-    sigaction(SIGINT, &ignore, &saved_interrupt);
-    sigaction(SIGQUIT, &ignore, &saved_quit);
-    pid_t child = 0;
+    init_child_attributes(attributes);
     int status = 0;
-    const bool started =
-        posix_spawn(&child, "/bin/sh", nullptr, &attributes, arguments, environ) == 0;
-    if (started) {
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    sigaction(SIGINT, &saved_interrupt, nullptr);
-    sigaction(SIGQUIT, &saved_quit, nullptr);
+    const bool started = run_in_foreground("/bin/sh", nullptr, attributes, arguments, status);
     posix_spawnattr_destroy(&attributes);
     if (!started) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -3,6 +3,7 @@
 # script; each script gets its own tmux server, so tests can run side by side.
 #
 #   e2e_start [program] [directory]  start the program in an 80x25 window
+#   e2e_restart [program] [dir]      end this window and start the next program
 #   e2e_keys ...                     tmux send-keys arguments (key names)
 #   e2e_type TEXT                    type TEXT literally
 #   e2e_wait_for TEXT [seconds]      wait until the screen shows TEXT
@@ -62,6 +63,16 @@ e2e_start() {
     e2e_poll 'pgrep -P "$shell_pid" > "$E2E_TMP/pid" 2>/dev/null || [ -s "$E2E_TMP/stty.after" ]' ||
         e2e_fail "$program never started"
     sleep 0.2
+}
+
+# Starts the next program under a tmux server of its own, so that it never
+# meets the one just being shut down.
+e2e_restart() {
+    e2e_tmux kill-server >/dev/null 2>&1
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
+    E2E_SOCKET="$E2E_SOCKET-next"
+    rm -f "$E2E_TMP"/stty.* "$E2E_TMP/pid"
+    e2e_start "$@"
 }
 
 # e2e_poll CONDITION [seconds]: true as soon as the shell condition holds,

@@ -5,15 +5,6 @@
 # a slow link, and a closed standard input.
 . "$(dirname "$0")/harness.sh"
 
-# Starts the next program under a tmux server of its own, so that it never
-# meets the one just being shut down.
-start_again() {
-    e2e_tmux kill-server >/dev/null 2>&1
-    E2E_SOCKET="$E2E_SOCKET-next"
-    rm -f "$E2E_TMP"/stty.* "$E2E_TMP/pid"
-    e2e_start "$@"
-}
-
 e2e_start "$MQ_BIN/editor"
 e2e_wait_for "CMND>"
 
@@ -77,7 +68,7 @@ e2e_wait_exit 5
 # Over a slow link Down can arrive as ESC, then "[B" 60 ms later: in the
 # disk manager's menu it still moves the pointer, and a lone Escape still
 # chooses the entry under it.
-start_again "$MQ_BIN/diskmgr"
+e2e_restart "$MQ_BIN/diskmgr"
 e2e_wait_for "Please select function you require"
 e2e_tmux send-keys -t "$E2E_SESSION" -H 1b
 sleep 0.06
