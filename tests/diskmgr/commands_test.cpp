@@ -369,12 +369,23 @@ TEST_F(Commands, AReplacedTargetKeepsItsPermissionsAndANewOneTakesTheSources) {
     const mode_t mask = umask(022);
     ASSERT_EQ(chmod("a.txt", 0777), 0);
     ASSERT_EQ(chmod("b.txt", 0640), 0);
+    // The replaced file's owner stays too, where the user may give a file away.
+    const bool privileged = geteuid() == 0;
+    if (privileged) {
+        ASSERT_EQ(chown("b.txt", 65534, 65534), 0);
+    }
     EXPECT_TRUE(run_typed(copy_cmd("a.txt", "b.txt"), "y\r").succeeded);
     EXPECT_TRUE(run_typed(copy_cmd("a.txt", "new.txt")).succeeded);
     umask(mask);
     EXPECT_EQ(contents("b.txt"), "A");
     EXPECT_EQ(mode_of("b.txt"), 0640u);
     EXPECT_EQ(mode_of("new.txt"), 0755u);
+    if (privileged) {
+        struct stat replaced;
+        ASSERT_EQ(stat("b.txt", &replaced), 0);
+        EXPECT_EQ(replaced.st_uid, 65534u);
+        EXPECT_EQ(replaced.st_gid, 65534u);
+    }
 }
 
 // The user nobody, for whom permissions hold: a directory that may not be

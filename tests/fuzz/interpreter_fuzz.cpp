@@ -109,7 +109,7 @@ file_tree read_tree() {
     file_tree tree;
     for (auto it = fs::recursive_directory_iterator("."); it != fs::end(it); ++it) {
         const std::string path = it->path().lexically_relative(".").string();
-        if (it->is_directory(), it->is_directory() && !it->is_symlink()) {
+        if (it->is_directory() && !it->is_symlink()) {
             tree[path] = "/";
             continue;
         }
