@@ -2,8 +2,8 @@
 // to the names a target pattern builds, asking before a file is replaced.
 // A copy is whole or not there: its bytes go to a new file beside the
 // target, which reaches the disk before it takes the target's name. Only
-// where the directory takes no new file is a writable target rewritten
-// where it stands, as cp does.
+// where the directory takes no new file, or lets the target be written but
+// not replaced, is a writable target rewritten where it stands, as cp does.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -259,8 +259,15 @@ int copy_file(int source_directory, const char* source_name, destination& target
     error = copy_bytes(source.get(), copy.fd.get());
     if (error == 0 && ::fsync(copy.fd.get()) != 0) error = errno;
     if (error == 0) set_attributes(copy.fd.get(), status, target);
-    if (error == 0) error = put_in_place(copy, target.directory, target.name, target.exists);
+    int placing = 0;  // what giving the file its name met
+    if (error == 0)
+        error = placing = put_in_place(copy, target.directory, target.name, target.exists);
     if (copy.name[0] != '\0') ::unlinkat(target.directory, copy.name, 0);
+    // A directory that keeps each user's files (the sticky bit) takes the new
+    // file but lets nobody else's file be replaced: a writable target there
+    // is rewritten where it stands, as cp does.
+    if (placing == EPERM && target.exists && ::lseek(source.get(), 0, SEEK_SET) == 0)
+        return copy_in_place(source.get(), status, target);
     if (error != 0) return error;
     // Once fsync has succeeded the bytes are on the disk, whatever close says.
     copy.fd.reset();

@@ -389,8 +389,9 @@ TEST_F(Commands, AReplacedTargetKeepsItsPermissionsAndANewOneTakesTheSources) {
 }
 
 // The user nobody, for whom permissions hold: a directory that may not be
-// read is named so, and a directory that takes no new file still lets a
-// writable file in it be copied over.
+// read is named so, and a directory that takes no new file, or one that
+// keeps each user's files (the sticky bit), still lets a writable file in
+// it be copied over.
 TEST_F(Commands, PermissionsOfDirectoriesAreThoseOfTheUser) {
     fs::create_directory("locked");
     write_file("locked/x", "X");
@@ -399,16 +400,21 @@ TEST_F(Commands, PermissionsOfDirectoriesAreThoseOfTheUser) {
     write_file("fixed/t.txt", "T");
     ASSERT_EQ(chmod("fixed/t.txt", 0666), 0);
     ASSERT_EQ(chmod("fixed", 0555), 0);
+    fs::create_directory("shared");
+    write_file("shared/s.txt", "S");
+    ASSERT_EQ(chmod("shared/s.txt", 0666), 0);
+    ASSERT_EQ(chmod("shared", 01777), 0);
     ASSERT_EQ(chmod("a.txt", 0644), 0);
     const std::string seen = in_child(true, [] {
         std::string report;
         for (const typed_command& command :
              {dir_cmd("locked"), dir_cmd("locked\\*.*"), copy_cmd("a.txt", "fixed\\t.txt"),
-              copy_cmd("a.txt", "fixed\\new.txt"), dir_cmd("fixed")}) {
+              copy_cmd("a.txt", "fixed\\new.txt"), dir_cmd("fixed"),
+              copy_cmd("a.txt", "shared\\s.txt")}) {
             const command_result result = run_typed(quiet(command), "y\r");
             report += command.described() + ": " + result.screen + "\n";
         }
-        return report + "t.txt=" + contents("fixed/t.txt");
+        return report + "t.txt=" + contents("fixed/t.txt") + " s.txt=" + contents("shared/s.txt");
     });
     EXPECT_EQ(seen,
               "dir [locked] []: Access denied\n"
@@ -416,8 +422,11 @@ TEST_F(Commands, PermissionsOfDirectoriesAreThoseOfTheUser) {
               "copy [a.txt] [fixed\\t.txt]: Overwrite fixed/t.txt (Yes/No/All)? y\n"
               "copy [a.txt] [fixed\\new.txt]: Access denied\n"
               "dir [fixed] []: \n"
-              "t.txt=A");
+              "copy [a.txt] [shared\\s.txt]: Overwrite shared/s.txt (Yes/No/All)? y\n"
+              "t.txt=A s.txt=A");
     EXPECT_EQ(mode_of("fixed/t.txt"), 0666u);
+    EXPECT_EQ(mode_of("shared/s.txt"), 0666u);
+    EXPECT_EQ(std::distance(fs::directory_iterator("shared"), fs::directory_iterator()), 1);
     chmod("locked", 0755);
     chmod("fixed", 0755);
 }
