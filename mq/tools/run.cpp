@@ -48,7 +48,7 @@ class answer_events final : public runner::consultation_events {
 
     bool ask(const runner::program_line& question, char* answer) override {
         if (prompts_ != nullptr) {
-            std::fprintf(prompts_, "%s ", cp437_text_to_utf8(text_of(question)).c_str());
+            std::fprintf(prompts_, "%s ", shown_text(text_of(question)).c_str());
             std::fflush(prompts_);
         }
         const ssize_t got = getline(&buffer_, &capacity_, answers_);
@@ -152,7 +152,7 @@ std::vector<reached> conclusions_reached(const std::vector<std::string>& answers
 
 void write_text(std::string& out, const std::vector<reached>& all, bool explain) {
     for (const reached& r : all) {
-        out += cp437_text_to_utf8(r.text) + "\n";
+        out += shown_text(r.text) + "\n";
         if (!explain) continue;
         if (r.question_line == 0) {
             out += "  No question had been asked, so the answer compared was empty.\n";

@@ -160,7 +160,8 @@ TEST_F(MqRun, TheExamplesReachTheConclusionsTheRunnerLists) {
 
 // Random programs from a fixed seed: statements as the editor writes them,
 // keywords in the wrong case, texts that read as keywords, long and empty
-// lines, characters beyond ASCII; answers that match, differ, or run out.
+// lines, characters beyond ASCII, control bytes; answers that match, differ,
+// or run out.
 std::string generated_program(std::mt19937& random, int& if_lines) {
     const std::vector<std::string> texts = {
         "yes",
@@ -178,6 +179,7 @@ std::string generated_program(std::mt19937& random, int& if_lines) {
         std::string(45, 'w'),
         "caf\x82",
         "maybe",
+        "esc \x1b[2J\x01",
     };
     const std::vector<std::string> junk = {"print", "CLS ", " ASK", "END", "PRINT hello", ""};
     auto pick = [&](const std::vector<std::string>& from) {
