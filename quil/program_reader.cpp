@@ -42,20 +42,15 @@ const statement_kind* kind_of(std::string_view keyword) {
 }  // namespace
 
 int open_program_file(const char* path, std::string& reason) {
-    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor = open_regular_file(AT_FDCWD, path);
     if (descriptor < 0) {
-        reason = std::strerror(errno);
-        return -1;
-    }
-    struct stat status;
-    if (fstat(descriptor, &status) != 0) {
-        reason = std::strerror(errno);
-        close(descriptor);
-        return -1;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        reason = S_ISDIR(status.st_mode) ? "is a directory" : "is not a regular file";
-        close(descriptor);
+        const int error = errno;
+        // The open refused a file that is no regular file; a look at the
+        // name alone, which never waits, says what it is instead.
+        struct stat status;
+        reason = error != EINVAL                                       ? std::strerror(error)
+                 : stat(path, &status) == 0 && S_ISDIR(status.st_mode) ? "is a directory"
+                                                                       : "is not a regular file";
         return -1;
     }
     // A regular file never blocks; reads go on as usual.

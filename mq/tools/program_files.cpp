@@ -74,11 +74,20 @@ std::string cp437_text_to_utf8(std::string_view bytes) {
     return text;
 }
 
+std::string shown_text(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    char encoded[4];
+    for (const char c : bytes)
+        text.append(encoded, cp437_to_utf8(static_cast<unsigned char>(c), encoded));
+    return text;
+}
+
 // Built by appending: a concatenation of temporaries here makes g++ 12 at
 // -O3 warn of an overlapping copy that cannot happen.
 std::string quoted_utf8(std::string_view bytes) {
     std::string text("\"");
-    text.append(cp437_text_to_utf8(bytes)).append("\"");
+    text.append(shown_text(bytes)).append("\"");
     return text;
 }
 
@@ -152,7 +161,7 @@ int list_command(const char* name, std::FILE* out, std::FILE* err) {
             arguments_left = std::max(quil::argument_count(keyword), 0);
             meaning = quil::keyword_meaning(keyword);
         }
-        row += cp437_text_to_utf8(lines[i]);
+        row += shown_text(lines[i]);
         if (!meaning.empty()) {
             pad_to(row, meaning_column);
             row += meaning;

@@ -48,7 +48,7 @@ class answer_events final : public runner::consultation_events {
 
     bool ask(const runner::program_line& question, char* answer) override {
         if (prompts_ != nullptr) {
-            std::fprintf(prompts_, "%s ", cp437_text_to_utf8(text_of(question)).c_str());
+            std::fprintf(prompts_, "%s ", shown_text(text_of(question)).c_str());
             std::fflush(prompts_);
         }
         const ssize_t got = getline(&buffer_, &capacity_, answers_);
@@ -92,9 +92,10 @@ std::vector<std::int32_t> file_lines_of_slots() {
     return lines;
 }
 
-void json_string(std::string& out, std::string_view cp437) {
+// A JSON string of UTF-8 text.
+void json_utf8(std::string& out, std::string_view utf8) {
     out += '"';
-    for (const char c : cp437_text_to_utf8(cp437)) {
+    for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -108,6 +109,27 @@ void json_string(std::string& out, std::string_view cp437) {
         }
     }
     out += '"';
+}
+
+// A JSON string of a program's code page 437 text.
+void json_string(std::string& out, std::string_view cp437) {
+    json_utf8(out, cp437_text_to_utf8(cp437));
+}
+
+// A JSON string of a file's name as the system gave it: UTF-8, with U+FFFD
+// for each byte that is no UTF-8 character.
+void json_name(std::string& out, std::string_view name) {
+    std::string utf8;
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t from = at;
+        char32_t code_point = 0;
+        if (next_code_point(name, at, code_point)) {
+            utf8.append(name.substr(from, at - from));
+        } else {
+            utf8 += "\xEF\xBF\xBD";
+        }
+    }
+    json_utf8(out, utf8);
 }
 
 enum class ending : std::uint8_t { conclusions, past_end, out_of_answers };
@@ -152,7 +174,7 @@ std::vector<reached> conclusions_reached(const std::vector<std::string>& answers
 
 void write_text(std::string& out, const std::vector<reached>& all, bool explain) {
     for (const reached& r : all) {
-        out += cp437_text_to_utf8(r.text) + "\n";
+        out += shown_text(r.text) + "\n";
         if (!explain) continue;
         if (r.question_line == 0) {
             out += "  No question had been asked, so the answer compared was empty.\n";
@@ -173,7 +195,7 @@ void write_text(std::string& out, const std::vector<reached>& all, bool explain)
 void write_json(std::string& out, const std::string& file, const std::vector<std::string>& answers,
                 const std::vector<reached>& all, ending how) {
     out += "{\"program\":";
-    json_string(out, file);
+    json_name(out, file);
     out += ",\"answers\":[";
     for (std::size_t i = 0; i < answers.size(); ++i) {
         if (i > 0) out += ',';

@@ -62,6 +62,9 @@ TEST(CheckProgram, FindsWhatTheRunnerWouldSilentlyActOn) {
         {"text where a statement belongs",
          ask_if + saved({"hello", "CONCLUSIONS"}),
          {{7, "stands where a statement belongs"}}},
+        {"text with a control sequence, quoted as the screen shows it",
+         ask_if + saved({"hi\x1b[2J", "CONCLUSIONS"}),
+         {{7, "control byte 27 at column 3"}, {7, "\"hi\u2190[2J\" stands where"}}},
         {"a line of 39 characters",
          saved({"PRINT", x39, "CONCLUSIONS"}),
          {{2, "line of 39 characters"}}},
@@ -183,17 +186,18 @@ TEST_F(Check, RefusesWhatIsNoProgramFileWithItsReason) {
 
 using List = InTempDirectory;
 
+// Control bytes show as the glyphs their cells show, never as themselves.
 TEST_F(List, ListsEachLineAsTheStatementPageDoesInUtf8) {
-    write_file("p.MQP",
-               saved({"PRINT", "Caf\x82 cr\x8ame", "stray", "IF", "", "wrong", "right", "END"}) +
-                   "\x1a" + saved({"PRINT", "after the end"}));
+    write_file("p.MQP", saved({"PRINT", "Caf\x82 cr\x8ame", "stray\x1b[1m\x7f", "IF", "", "wrong",
+                               "right", "END"}) +
+                            "\x1a" + saved({"PRINT", "after the end"}));
     const tool_result r = run_tool([](auto out, auto err) { return list_command("p", out, err); });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
               "1   PRINT                                   Display the following message:\n"
               "2     Café crème\n"
-              "3   stray\n"
+              "3   stray\u2190[1m\u2302\n"
               "4   IF                                      The answer to the question is = to:\n"
               "5                                           IF FALSE THEN\n"
               "6     wrong                                 IF TRUE THEN \n"

@@ -97,6 +97,11 @@ for answer in d s; do
 done
 cp before.MQP car.MQP
 
+# Answers typed on a terminal: each question is shown before its answer is read.
+printf 'no\n' | timeout 10 script -qec "'$mq' run car" /dev/null > pty.out 2>&1
+grep -q 'Does the engine turn over? ' pty.out && grep -q 'Check the battery' pty.out ||
+    fail "mq run on a terminal: $(cat pty.out)"
+
 # Output that cannot be written is an error, not a silent loss.
 printf '%s\r\n' PAUSE > bad.MQP
 for arguments in "list car" "check bad" "run car --answers answers"; do

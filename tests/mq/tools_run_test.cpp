@@ -160,7 +160,8 @@ TEST_F(MqRun, TheExamplesReachTheConclusionsTheRunnerLists) {
 
 // Random programs from a fixed seed: statements as the editor writes them,
 // keywords in the wrong case, texts that read as keywords, long and empty
-// lines, characters beyond ASCII; answers that match, differ, or run out.
+// lines, characters beyond ASCII, control bytes; answers that match, differ,
+// or run out.
 std::string generated_program(std::mt19937& random, int& if_lines) {
     const std::vector<std::string> texts = {
         "yes",
@@ -178,6 +179,7 @@ std::string generated_program(std::mt19937& random, int& if_lines) {
         std::string(45, 'w'),
         "caf\x82",
         "maybe",
+        "esc \x1b[2J\x01",
     };
     const std::vector<std::string> junk = {"print", "CLS ", " ASK", "END", "PRINT hello", ""};
     auto pick = [&](const std::vector<std::string>& from) {
@@ -274,6 +276,20 @@ TEST_F(MqRun, JsonHoldsEachConclusionWithHowItWasReached) {
               "\"question_line\":null,\"answer\":\"\",\"expected\":\"\",\"matched\":true},"
               "{\"text\":\"red\",\"line\":10,\"if_line\":7,\"question\":\"Is it \\\"red\\\"?\","
               "\"question_line\":6,\"answer\":\"yes\",\"expected\":\"YES\",\"matched\":true}]}\n");
+
+    // The program is named as the system spells the file: UTF-8 as it is,
+    // and a byte that is no UTF-8 as U+FFFD, so the JSON stays UTF-8.
+    const struct {
+        const char* name;
+        const char* program;
+    } names[] = {{"caf\u00e9", "{\"program\":\"caf\u00e9.MQP\","},
+                 {"x\xff\"", "{\"program\":\"x\ufffd\\\".MQP\","}};
+    for (const auto& n : names) {
+        write_file(std::string(n.name) + ".MQP", saved({"CONCLUSIONS"}));
+        const tool_result named = mq_run(n.name, "a.txt", run_format::json);
+        EXPECT_EQ(named.status, 0) << named.err;
+        EXPECT_EQ(named.out.rfind(n.program, 0), 0u) << named.out;
+    }
 }
 
 TEST_F(MqRun, ExplainSaysWhichQuestionAnswerAndExpectedAnswerLedToEachConclusion) {

@@ -37,8 +37,14 @@ void write_diagnostics(std::FILE* out, const std::string& file,
 // ---- Text conversion ----------------------------------------------------
 
 // Code page 437 bytes as UTF-8: the characters of 0x80 to 0xFF as the
-// console shows them, every byte below 0x80 as itself.
+// console shows them, every byte below 0x80 as itself. For the text a user
+// edits, where a control byte must come back as the same byte.
 std::string cp437_text_to_utf8(std::string_view bytes);
+
+// Code page 437 bytes as UTF-8 the way a cell of the console shows them:
+// control bytes too become their glyphs, so that a program's text written
+// to a terminal or a pager is only ever text, never a control sequence.
+std::string shown_text(std::string_view bytes);
 
 // The same, in double quotes, as the reports show a program's text.
 std::string quoted_utf8(std::string_view bytes);
