@@ -4,7 +4,8 @@
 // of ours is given as a ratio to the same figure of a peer, or of the
 // toolkit's menu probe, measured in the same run; a peer that is not
 // installed is named as such. It prints its table and ends with status 0
-// whatever the figures are.
+// whatever the figures are, and fails when the programs of ours are not
+// there to measure.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -92,8 +93,10 @@ int main() {
         measure("dialog --menu", peer_menu("/usr/bin/dialog"), "\x1bOB"),
     };
     if (!mine.present || !probe.present) {
-        std::printf("boxed menu: bin/diskmgr or bench/menu_probe is not built\n");
-        return 0;
+        std::printf(
+            "boxed menu: bin/diskmgr or bench/menu_probe is not built here; run from the "
+            "build directory\n");
+        return 1;
     }
     std::printf("boxed menu, 80x25 pty, medians    %12s %12s %10s\n", "ours", "theirs",
                 "ours/theirs");

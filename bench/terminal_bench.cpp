@@ -7,7 +7,9 @@
 //   the editor's CPU time and time to its first frame beside the toolkit's
 //     own menu probe;
 //   heap allocations of the renderer while keys are drawn (none).
-// It prints its table and ends with status 0 whatever the figures are.
+// It prints its table and ends with status 0 whatever the figures are; it
+// fails, with no table, when the programs it measures are not there or show
+// nothing, since no figure would then mean anything.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -140,6 +142,14 @@ void print_peer(const char* name, const typing& ours, const typing& peer) {
 
 int main() {
     const std::string bin = "bin/";
+    for (const std::string& program :
+         {bin + "editor", bin + "diskmgr", std::string("bench/menu_probe")}) {
+        if (!executable(program)) {
+            std::printf("terminal layer: %s is not built here; run from the build directory\n",
+                        program.c_str());
+            return 1;
+        }
+    }
     const floor_figures floor = measure_floor();
 
     // The editor: time and CPU to the end, against the floor program.
@@ -184,6 +194,12 @@ int main() {
     diskmgr.finish();
 
     const long allocated = renderer_allocations();
+    if (ours.median_bytes == 0 || first_glyphs == 0) {
+        std::printf(
+            "terminal layer: the editor echoed nothing or the disk manager showed no "
+            "screen; no figure is valid\n");
+        return 1;
+    }
 
     std::printf("terminal layer, 80x25 pty %26s  %-22s %9s  %7s\n", "ours", "against", "theirs",
                 "ratio");

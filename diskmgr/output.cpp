@@ -117,7 +117,7 @@ char ask_letter(std::string_view before, const char* name, std::string_view afte
         screen_shown(name);
         screen_text(after);
         char answer[16];
-        if (!read_line(answer, static_cast<int>(sizeof answer))) {
+        if (!read_line(answer, static_cast<int>(sizeof answer), line_kind::answer)) {
             screen_text("\n");
             return 0;
         }

@@ -83,7 +83,7 @@ e2e_wait_exit 5
 
 # With standard input closed, or all three standard descriptors, input ends
 # at once and the program ends.
-for program in editor runner diskmgr; do
+for program in editor runner creator helpview diskmgr mq; do
     timeout 10 "$MQ_BIN/$program" <&- >/dev/null 2>&1
     [ $? -eq 124 ] && e2e_fail "$program <&- hangs"
     timeout 10 "$MQ_BIN/$program" <&- >&- 2>&-

@@ -249,6 +249,26 @@ TEST(Completion, TabAddsWhatTheCandidatesShare) {
     }
 }
 
+// More candidates than the list keeps: the ones left out still limit what
+// Tab adds, wherever the directory happens to list them.
+TEST(Completion, NamesLeftOutOfAFullListStillLimitWhatTabAdds) {
+    std::vector<std::string> many;
+    for (int i = 0; i < name_list::max_names; ++i)
+        many.push_back("abc" + std::to_string(1000 + i));
+    for (const bool odd_one_last : {true, false}) {
+        SCOPED_TRACE(odd_one_last ? "the odd name left out" : "the odd name kept");
+        std::vector<std::string> listed = many;
+        listed.insert(odd_one_last ? listed.end() : listed.begin(), "ab-odd");
+        const listed_names names(listed);
+        script_console con;
+        con.type("a\t\r");
+        move_cursor(1, 5);
+        char buffer[24];
+        ASSERT_TRUE(read_line(buffer, sizeof buffer, names));
+        EXPECT_EQ(std::string(buffer), "ab");
+    }
+}
+
 std::string row_text(const screen_grid& grid, int row) {
     return script_console::row(grid, row);
 }

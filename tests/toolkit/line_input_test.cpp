@@ -151,7 +151,10 @@ TEST(WaitForKey, TakesTheWholeKeySoNothingOfItReachesTheNextRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         script_console con;
-        con.type(c.bytes).line("prog").type("q");
+        con.type(c.bytes).type("q").type(c.bytes).line("prog").type("q");
+        // The next key read, by read_key or by read_line, is the one after.
+        EXPECT_EQ(wait_for_key(), c.first);
+        EXPECT_EQ(read_key(), 'q');
         EXPECT_EQ(wait_for_key(), c.first);
         char buffer[10];
         ASSERT_TRUE(read_line(buffer, sizeof buffer));

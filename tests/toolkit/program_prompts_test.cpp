@@ -104,6 +104,18 @@ TEST_F(ProgramPrompts, TheEditorRecallsCommandsAndArgumentLinesApart) {
     EXPECT_EQ(editor::state.next_line, 5);
 }
 
+// The disk manager's questions are answers too: Up recalls the last one.
+// Without it the empty line asks again, and the "y" after it deletes.
+TEST_F(ProgramPrompts, TheDiskManagersQuestionRecallsTheLastAnswer) {
+    write_file("a.txt", "A");
+    const std::string down(keys::down);
+    const std::string delete_all = down + down + "\r*.*\r";
+    script_console con;
+    con.type(delete_all + "n\r").type(delete_all + up + "\ry\r");
+    diskmgr::run_diskmgr();
+    EXPECT_EQ(contents("a.txt"), "A");
+}
+
 TEST_F(ProgramPrompts, TabCompletesTheNamesEachPromptTakes) {
     write_file("car.MQP", "END\r\n");
     write_file("xmas.INF", "");

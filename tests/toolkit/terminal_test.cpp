@@ -144,6 +144,7 @@ TEST(Terminal, ADumbTerminalEndsAtOnceWithOneLineOnStandardError) {
         if (c.status == 1) {
             EXPECT_NE(output.find("TERM=dumb"), std::string::npos) << output;
             EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line: " << output;
+            EXPECT_LE(output.find_first_of("\r\n"), 80u) << "one row of 80 columns";
             EXPECT_EQ(output.find('\x1b'), std::string::npos) << "no escape sequences";
         } else {
             test::terminal_model model(80, 25);

@@ -11,10 +11,21 @@ void name_list::clear() {
 }
 
 void name_list::add(std::string_view name) {
+    if (count_ > 0) {
+        // The order of the names does not change what they share, so the
+        // first one kept, wherever sorting puts it, measures every later one.
+        const std::string_view kept = this->name(0);
+        const std::size_t most =
+            std::min({static_cast<std::size_t>(common_), kept.size(), name.size()});
+        const auto differ =
+            std::mismatch(kept.begin(), kept.begin() + static_cast<long>(most), name.begin());
+        common_ = static_cast<int>(differ.first - kept.begin());
+    }
     if (count_ == max_names || name.size() > static_cast<std::size_t>(pool_size - used_)) {
         overflowed_ = true;
         return;
     }
+    if (count_ == 0) common_ = static_cast<int>(name.size());
     name.copy(pool_ + used_, name.size());
     entries_[count_++] = entry{used_, static_cast<int>(name.size())};
     used_ += static_cast<int>(name.size());
@@ -31,20 +42,6 @@ void name_list::sort() {
     };
     std::sort(entries_, entries_ + count_,
               [&text](const entry& a, const entry& b) { return text(a) < text(b); });
-}
-
-int name_list::common_length() const {
-    if (count_ == 0) return 0;
-    const std::string_view first = name(0);
-    std::size_t common = first.size();
-    for (int i = 1; i < count_; ++i) {
-        const std::string_view other = name(i);
-        common = std::min(common, other.size());
-        const auto differ =
-            std::mismatch(first.begin(), first.begin() + static_cast<long>(common), other.begin());
-        common = static_cast<std::size_t>(differ.first - first.begin());
-    }
-    return static_cast<int>(common);
 }
 
 }  // namespace mq

@@ -339,9 +339,9 @@ int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms
 int terminal_main(void (*program)()) {
     open_standard_descriptors();
     if (isatty(STDOUT_FILENO) == 1 && terminal_is_dumb()) {
+        // One row of an 80-column terminal.
         static constexpr char message[] =
-            "Morvalinqua v1.12: this terminal (TERM=dumb) cannot move the cursor; "
-            "run it in a terminal that can\n";
+            "Morvalinqua v1.12: TERM=dumb cannot move the cursor; use a terminal that can\n";
         [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
         return 1;
     }

@@ -9,7 +9,8 @@
 namespace mq {
 
 // The candidates for one Tab, in fixed memory. Names that do not fit are
-// left out, and the list says so.
+// left out, and the list says so; their start still counts in what every
+// name shares, so that Tab never adds what a name left out lacks.
 class name_list {
   public:
     static constexpr int max_names = 512;
@@ -25,13 +26,15 @@ class name_list {
     std::string_view name(int index) const;
     // True when some names were left out for want of room.
     bool overflowed() const { return overflowed_; }
-    // The length of the longest start that every name shares.
-    int common_length() const;
+    // The length of the longest start that every name added shares, those
+    // left out included.
+    int common_length() const { return count_ > 0 ? common_ : 0; }
 
   private:
     int count_ = 0;
     int used_ = 0;
     bool overflowed_ = false;
+    int common_ = 0;  // the start shared by every name added
     struct entry {
         int start;
         int length;

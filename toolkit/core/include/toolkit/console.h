@@ -137,7 +137,6 @@ struct text_arg {
     template <std::integral T>
     text_arg(T value) : number(static_cast<long long>(value)) {}
     // A character array is read up to its terminator but never past its end.
-    // A character array is read up to its terminator but never past its end.
     template <class T>
     requires(!std::integral<T>) text_arg(const T& value) {
         if constexpr (std::is_array_v<T>) {
