@@ -28,17 +28,9 @@ void begin_screen() {
     write_text("\n");
 }
 
-// One key for a pause: false when the input ended. An extended key's scan
-// code is taken with it.
-bool wait_for_key() {
-    const int key = read_key();
-    if (key == key_end_of_input) return false;
-    return key != 0 || read_key() != key_end_of_input;
-}
-
 void pause_listing() {
     screen_text(pause_prompt);
-    if (!wait_for_key()) {
+    if (wait_for_key() == key_end_of_input) {
         output.stopped = true;
         return;
     }

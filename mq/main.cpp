@@ -2,5 +2,7 @@
 #include "toolkit/terminal.h"
 
 int main(int argc, char** argv) {
+    // Before anything else: mq's subcommands open files and write reports.
+    mq::open_standard_descriptors();
     return mq::main_menu::mq_main(argc, argv, mq::terminal_main);
 }

@@ -129,20 +129,6 @@ void unblock(int signal_number) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-// Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so
-// that the first descriptor the program opens (the wake-up pipe) is never
-// taken for standard input or output. Input then simply ends at once.
-void open_standard_descriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
-}
-
 // A terminal that cannot address the cursor cannot show the screen.
 bool terminal_is_dumb() {
     const char* name = std::getenv("TERM");
@@ -335,6 +321,20 @@ int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms
 }
 
 }  // namespace
+
+// Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so
+// that the first descriptor the program opens (the wake-up pipe) is never
+// taken for standard input or output. Input then simply ends at once.
+void open_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
 
 int terminal_main(void (*program)()) {
     open_standard_descriptors();

@@ -12,4 +12,10 @@ namespace mq {
 // to standard error and the status is 1. Returns the process's exit status.
 int terminal_main(void (*program)());
 
+// Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so
+// that the first file a program opens is never taken for standard input or
+// output. terminal_main does this itself; a command-line tool that writes
+// to its standard streams calls it first.
+void open_standard_descriptors();
+
 }  // namespace mq
