@@ -51,7 +51,9 @@ int find_destination(int directory, const char* directory_path, const char* name
     target.directory = directory;
     target.direct = false;
     target.exists = false;
-    std::snprintf(target.name, sizeof target.name, "%s", name);
+    // Longer than a directory entry, the name could not be opened either.
+    if (std::strlen(name) >= sizeof target.name) return ENAMETOOLONG;
+    std::strcpy(target.name, name);
     struct stat status;
     if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? 0 : errno;

@@ -39,6 +39,10 @@ trap e2e_cleanup EXIT
 
 e2e_fail() {
     echo "FAIL: $*" >&2
+    # What the program was doing: running, stopped, waiting, or gone.
+    if [ -s "$E2E_TMP/pid" ]; then
+        echo "--- process $(cat "$E2E_TMP/pid"): $(ps -o stat=,wchan:20=,cmd= -p "$(cat "$E2E_TMP/pid")" || echo gone)" >&2
+    fi
     echo "--- screen ---" >&2
     e2e_screen >&2 || true
     E2E_FAILED=1

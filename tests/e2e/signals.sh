@@ -116,12 +116,7 @@ fresh_session() {
     e2e_tmux set-option -g status off >/dev/null
     e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25 >/dev/null 2>&1 || true
     touch "$E2E_TMP/go"
-    local i
-    for i in $(seq 1 100); do
-        [ -s "$E2E_TMP/pid" ] && return 0
-        sleep 0.05
-    done
-    e2e_fail "$1 did not start"
+    e2e_poll '[ -s "$E2E_TMP/pid" ]' || e2e_fail "$1 did not start"
 }
 
 # `stty -a` of the window's terminal, read from outside it.
@@ -135,11 +130,8 @@ process_gone() {
 }
 
 expect_gone() {
-    local pid=$1 what=$2 i
-    for i in $(seq 1 40); do
-        process_gone "$pid" && return 0
-        sleep 0.05
-    done
+    local pid=$1 what=$2
+    e2e_poll 'process_gone "$pid"' && return 0
     e2e_fail "$what: process $pid is still there: $(ps -o stat=,wchan=,cmd= -p "$pid")"
 }
 
@@ -159,26 +151,18 @@ check_exit_signals() {
 
 # Waits until the whole screen is the one given, else fails with message.
 expect_screen() {
-    local want=$1 message=$2 i
-    for i in $(seq 1 40); do
-        [ "$(e2e_screen)" = "$want" ] && return 0
-        sleep 0.05
-    done
-    e2e_fail "$message"
+    local want=$1 message=$2
+    e2e_poll '[ "$(e2e_screen)" = "$want" ]' || e2e_fail "$message"
 }
 
 check_stop_and_continue() {
-    local program=$1 before pid i
+    local program=$1 before pid
     fresh_session "$program"
     "${program}_key" || return
     before=$(e2e_screen)
     pid=$(e2e_pid)
     kill -TSTP "$pid"
-    for i in $(seq 1 40); do
-        [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] && break
-        sleep 0.05
-    done
-    [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] || e2e_fail "$program: did not stop on SIGTSTP"
+    e2e_poll '[ "$(ps -o stat= -p "$pid" | cut -c1)" = T ]' || e2e_fail "$program: did not stop on SIGTSTP"
     pane_modes > "$E2E_TMP/stty.stopped"
     diff -q "$E2E_TMP/stty.before" "$E2E_TMP/stty.stopped" >/dev/null 2>&1 ||
         e2e_fail "$program: terminal not restored while stopped"
@@ -197,8 +181,8 @@ check_resize() {
     "${program}_key" || return
     before=$(e2e_screen)
     e2e_tmux resize-window -t "$E2E_SESSION" -x 40 -y 10
-    sleep 0.3
-    e2e_screen | head -1 | grep -q "^Morvalinqua v1.12" || e2e_fail "$program: no title in a small window"
+    e2e_poll 'e2e_screen | grep -qF "Present: 40x10" && e2e_screen | head -1 | grep -q "^Morvalinqua v1.12"' ||
+        e2e_fail "$program: no notice under the title in a small window"
     e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
     expect_screen "$before" "$program: screen not repainted whole after a resize"
     "${program}_probe" || e2e_fail "$program: keys after a resize"

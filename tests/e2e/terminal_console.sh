@@ -51,10 +51,12 @@ e2e_expect_row 5 "CMND>"
 # After SIGTSTP and fg the screen is repainted whole and keys work. (The
 # modes while stopped and after a signal are checked by signals.sh, under a
 # host that does not restore them itself as the shell here does.)
+# The shell's "clear" runs before "fg", so once the program runs again any
+# title on the screen is its repaint.
 kill -TSTP "$(e2e_pid)"
-sleep 0.3
+e2e_poll '[ "$(ps -o stat= -p "$(e2e_pid)" | cut -c1)" = T ]' || e2e_fail "the editor did not stop"
 e2e_tmux send-keys -t "$E2E_SESSION" "clear; fg" Enter
-sleep 0.5
+e2e_poll '[ "$(ps -o stat= -p "$(e2e_pid)" | cut -c1)" != T ]' || e2e_fail "fg did not continue the editor"
 e2e_expect_row 1 "Morvalinqua v1.12"
 e2e_expect_row 3 "Current mode : TOP LEVEL COMMAND"
 e2e_type "prog"
