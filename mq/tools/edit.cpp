@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "mq/child_process.h"
@@ -111,6 +112,21 @@ int run_editor(const char* editor, const char* path) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Where the private copy is, for a signal that ends mq while it exists:
+// fixed buffers, since a handler may only read memory and call unlink.
+char copy_path_for_signals[PATH_MAX];
+char copy_folder_for_signals[PATH_MAX];
+constexpr int cleanup_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+struct sigaction cleanup_saved[std::size(cleanup_signals)];
+
+// Removes the private copy, then ends mq by the signal as it would have.
+extern "C" void remove_copy_and_end(int signal_number) {
+    unlink(copy_path_for_signals);
+    rmdir(copy_folder_for_signals);
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
 // The private folder and file the user edits; removed when done.
 class edit_copy {
   public:
@@ -124,11 +140,31 @@ class edit_copy {
             return false;
         }
         path_ = folder_ + "/" + file_name;
+        if (path_.size() >= sizeof copy_path_for_signals) {
+            reason = path_ + ": " + std::strerror(ENAMETOOLONG);
+            return false;
+        }
+        // A hang-up, Ctrl-C or kill while the copy exists leaves nothing
+        // behind in the temporary folder.
+        std::memcpy(copy_path_for_signals, path_.c_str(), path_.size() + 1);
+        std::memcpy(copy_folder_for_signals, folder_.c_str(), folder_.size() + 1);
+        struct sigaction cleanup;
+        std::memset(&cleanup, 0, sizeof cleanup);
+        cleanup.sa_handler = remove_copy_and_end;
+        sigemptyset(&cleanup.sa_mask);
+        for (const int signal_number : cleanup_signals)
+            sigaddset(&cleanup.sa_mask, signal_number);
+        for (std::size_t i = 0; i < std::size(cleanup_signals); ++i)
+            sigaction(cleanup_signals[i], &cleanup, &cleanup_saved[i]);
+        watching_ = true;
         return true;
     }
     ~edit_copy() {
         if (!path_.empty()) unlink(path_.c_str());
         if (!folder_.empty()) rmdir(folder_.c_str());
+        if (!watching_) return;
+        for (std::size_t i = 0; i < std::size(cleanup_signals); ++i)
+            sigaction(cleanup_signals[i], &cleanup_saved[i], nullptr);
     }
     const std::string& path() const { return path_; }
 
@@ -143,6 +179,7 @@ class edit_copy {
   private:
     std::string folder_;
     std::string path_;
+    bool watching_ = false;
 };
 
 // Replaces the file at target by bytes in one rename: a temporary file

@@ -106,6 +106,18 @@ for answer in d s; do
 done
 cp before.MQP car.MQP
 
+# mq ended by a signal while the private copy exists leaves no copy behind,
+# and the program file as it was.
+mkdir "$tmp/private"
+printf '#!/bin/sh\nprintf "print\\n" > "$1"\nkill -TERM "$(cat "%s/mq.pid")"\nsleep 5\n' "$tmp" > killer.sh
+chmod +x killer.sh
+TMPDIR="$tmp/private" VISUAL="$tmp/killer.sh" timeout 10 "$mq" edit car < /dev/null > out 2> err &
+echo $! > mq.pid
+wait $!
+status=$?
+[ "$status" -eq 143 ] && [ -z "$(ls -A "$tmp/private")" ] && cmp -s car.MQP before.MQP ||
+    fail "mq edit ended by SIGTERM: status $status, left '$(ls -AR "$tmp/private")'"
+
 # Answers typed on a terminal: each question is shown before its answer is read.
 printf 'no\n' | timeout 10 script -qec "'$mq' run car" /dev/null > pty.out 2>&1
 grep -q 'Does the engine turn over? ' pty.out && grep -q 'Check the battery' pty.out ||
