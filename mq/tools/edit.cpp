@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,6 +98,9 @@ bool imported_bytes(std::string_view text, std::string& bytes, std::string& prob
 // Runs the editor command on path through the shell, the path as its own
 // argument so that no character in it means anything to the shell. While
 // the editor has the terminal, the keyboard's signals go to it alone.
+// The terminal's modes come back as they were before the editor, so that an
+// editor that ends in raw mode or without echo cannot spoil the question
+// that may follow, or the shell after mq.
 // Returns the editor's exit status, or -1 when it could not be run.
 int run_editor(const char* editor, const char* path) {
     const std::string command = std::string(editor) + " \"$@\"";
@@ -105,9 +109,12 @@ int run_editor(const char* editor, const char* path) {
         const_cast<char*>(editor), const_cast<char*>(path), nullptr};
     posix_spawnattr_t attributes;
     init_child_attributes(attributes);
+    struct termios modes;
+    const bool terminal = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &modes) == 0;
     int status = 0;
     const bool started = run_in_foreground("/bin/sh", nullptr, attributes, arguments, status);
     posix_spawnattr_destroy(&attributes);
+    if (terminal) tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
     if (!started) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -184,13 +191,14 @@ class edit_copy {
 
 // Replaces the file at target by bytes in one rename: a temporary file
 // beside it gets the bytes, the mode and the owner of the old file (old;
-// nullptr for a new one) and reaches the disk first.
+// nullptr for a new one) and reaches the disk first. The temporary name is
+// short, so that a file whose name is as long as a name may be can still be
+// replaced.
 bool replace_file(const std::string& target, std::string_view bytes, const struct stat* old,
                   mode_t mode, std::string& reason) {
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = folder + "/." + base + ".XXXXXX";
+    std::string temporary = folder + "/.mq-edit-XXXXXX";
     const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0) {
         reason = std::strerror(errno);

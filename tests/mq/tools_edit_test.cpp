@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -171,6 +172,29 @@ TEST_F(Edit, ANewNameStartsEmptyAndReachesTheEditorAsItIs) {
     make_editor(":");
     EXPECT_EQ(edit("empty").status, 0);
     EXPECT_FALSE(fs::exists("empty.MQP"));
+}
+
+// The file is replaced whole or not at all: a rename that fails leaves what
+// is there and no temporary file; a name as long as a name may be is no
+// obstacle to the temporary file beside it.
+TEST_F(Edit, TheFileIsReplacedWholeOrNotAtAll) {
+    write_file("p.MQP", clean);
+    // While the editor runs, something else puts a folder where the file was.
+    make_editor("printf 'CONCLUSIONS\\n' > \"$f\"; rm p.MQP; mkdir p.MQP; touch p.MQP/kept");
+    const tool_result r = edit("p");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("mq: cannot write p.MQP: Is a directory; it is unchanged"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists("p.MQP/kept"));
+    EXPECT_EQ(listing(), "arguments.txt\neditor.sh\np.MQP\nruns.txt\nseen.txt\n");
+
+    const std::string longest = std::string(NAME_MAX - 4, 'n') + ".MQP";
+    write_file(longest.c_str(), clean);
+    make_editor("printf 'CONCLUSIONS\\n' > \"$f\"");
+    const tool_result long_name = edit(longest.c_str());
+    EXPECT_EQ(long_name.status, 0) << long_name.err;
+    EXPECT_EQ(contents(longest.c_str()), saved({"CONCLUSIONS"}));
 }
 
 TEST_F(Edit, ALinkIsFollowedAndWhatCannotBeEditedIsRefused) {
