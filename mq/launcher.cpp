@@ -15,8 +15,6 @@
 #include "mq/tools.h"
 #include "toolkit/backend.h"
 
-extern char** environ;
-
 namespace mq::main_menu {
 namespace {
 

@@ -53,8 +53,6 @@ int open_program_file(const char* path, std::string& reason) {
                                                                        : "is not a regular file";
         return -1;
     }
-    // A regular file never blocks; reads go on as usual.
-    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     return descriptor;
 }
 

@@ -24,8 +24,6 @@
 #include "quil/program_reader.h"
 #include "toolkit/cp437.h"
 
-extern char** environ;
-
 namespace mq::tools {
 namespace {
 
@@ -43,8 +41,12 @@ bool write_all(int descriptor, std::string_view text) {
 }
 
 // The program as the user edits it: one UTF-8 line per file line, each
-// ending in LF.
+// ending in LF. A Ctrl-Z that ends the file, as DOS files often do, marks
+// the end of the data and is no line of text: kept, it would come back as a
+// line after the program that the check warns about.
 std::string exported_text(std::string_view bytes) {
+    while (!bytes.empty() && bytes.back() == '\x1a')
+        bytes.remove_suffix(1);
     std::string text;
     for (const std::string& line : quil::text_lines(bytes))
         text += cp437_text_to_utf8(line) + "\n";

@@ -147,8 +147,8 @@ struct reached {
     bool matched;
 };
 
-std::vector<reached> conclusions_reached(const std::vector<std::string>& answers) {
-    const std::vector<std::int32_t> file_line = file_lines_of_slots();
+std::vector<reached> conclusions_reached(const std::vector<std::string>& answers,
+                                         const std::vector<std::int32_t>& file_line) {
     auto line_of = [&](std::int32_t slot) {
         return slot > 0 && static_cast<std::size_t>(slot) < file_line.size()
                    ? file_line[static_cast<std::size_t>(slot)]
@@ -240,19 +240,11 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
         std::fprintf(err, "mq: %s\n", reason.c_str());
         return 2;
     }
-    std::FILE* answers = in;
-    const bool from_file = options.answers != nullptr && std::strcmp(options.answers, "-") != 0;
-    if (from_file) {
-        answers = std::fopen(options.answers, "re");
-        if (answers == nullptr) {
-            std::fprintf(err, "mq: %s: %s\n", options.answers, std::strerror(errno));
-            return 2;
-        }
-    }
+    // The program first: a missing program is reported at once, even when
+    // the answers come from a FIFO that nobody writes yet.
     const int descriptor = quil::open_program_file(file.c_str(), reason);
     if (descriptor < 0) {
         std::fprintf(err, "mq: %s: %s\n", file.c_str(), reason.c_str());
-        if (from_file) std::fclose(answers);
         return 2;
     }
     std::memset(&run, 0, sizeof run);
@@ -265,8 +257,16 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
         } else {
             std::fprintf(err, "mq: %s: cannot read the program\n", file.c_str());
         }
-        if (from_file) std::fclose(answers);
         return 2;
+    }
+    std::FILE* answers = in;
+    const bool from_file = options.answers != nullptr && std::strcmp(options.answers, "-") != 0;
+    if (from_file) {
+        answers = std::fopen(options.answers, "re");
+        if (answers == nullptr) {
+            std::fprintf(err, "mq: %s: %s\n", options.answers, std::strerror(errno));
+            return 2;
+        }
     }
 
     answer_events events(answers, !from_file && isatty(fileno(answers)) != 0 ? err : nullptr);
@@ -284,7 +284,8 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
         return 2;
     }
 
-    const std::vector<reached> all = conclusions_reached(events.given);
+    const std::vector<std::int32_t> file_line = file_lines_of_slots();
+    const std::vector<reached> all = conclusions_reached(events.given, file_line);
     std::string text;
     if (options.format == run_format::json) {
         write_json(text, file, events.given, all, how);
@@ -302,7 +303,6 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
         return 1;
     }
     if (how == ending::out_of_answers) {
-        const std::vector<std::int32_t> file_line = file_lines_of_slots();
         const auto slot = static_cast<std::size_t>(run.current_line);
         std::fprintf(err, "mq: %s: the answers ran out at the question on line %d\n", file.c_str(),
                      slot < file_line.size() ? file_line[slot] : run.current_line);

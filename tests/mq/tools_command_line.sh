@@ -77,6 +77,13 @@ for command in check list run edit; do
     done
 done
 
+# A missing program is reported before the answers are opened, so a FIFO
+# of answers that nobody writes yet is no wait either.
+mkfifo answers.fifo
+run run missing --answers answers.fifo
+[ "$status" -eq 2 ] && grep -q 'missing.MQP: No such file or directory' err ||
+    fail "mq run missing --answers FIFO: status $status, err '$(cat err)'"
+
 # mq edit without a terminal: a text with problems is discarded.
 printf '#!/bin/sh\nprintf "print\\nhi\\n" > "$1"\n' > editor.sh
 chmod +x editor.sh

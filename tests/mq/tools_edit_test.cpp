@@ -89,6 +89,18 @@ TEST_F(Edit, AnEditedTextIsWrittenBackInCodePage437WithCrLfKeepingModeAndOwner) 
     EXPECT_EQ(listing(), "arguments.txt\neditor.sh\np.MQP\nruns.txt\nseen.txt\n");
 }
 
+// A Ctrl-Z that ends a file marks the end of its data: it is no line to
+// edit, and an edit of such a file is clean.
+TEST_F(Edit, ACtrlZThatEndsTheFileIsNoLineOfText) {
+    write_file("p.MQP", clean + "\x1a");
+    make_editor("sed -i 's/Caf/Tea/' \"$f\"");
+    const tool_result r = edit("p");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(contents("seen.txt"), "PRINT\nCaf\u00e9\nCONCLUSIONS\nEND\n");
+    EXPECT_EQ(contents("p.MQP"), saved({"PRINT", "Tea\x82", "CONCLUSIONS", "END"}));
+}
+
 TEST_F(Edit, AFailingEditorChangesNothing) {
     write_file("p.MQP", clean);
     make_editor("echo CLS > \"$f\"; exit 3");

@@ -162,7 +162,7 @@ TEST_F(Runner, RefusesAFileThatCannotBeLoadedWhole) {
     for (int i = 0; i < max_program_lines; ++i)
         too_long += "PRINT\r\n";
     write_file("long.MQP", too_long + "PAUSE\r\n");
-    fs::create_directory("dir.MQP");  // opens, but reading it fails
+    fs::create_directory("dir.MQP");  // refused at the open: no regular file
     const struct {
         const char* name;
         const char* message;
