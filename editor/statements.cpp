@@ -1,6 +1,8 @@
 // Statement entry: the statement list page, one keyword per pass, each
 // statement stored and listed line by line with its argument lines.
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "editor/editor.h"
 #include "quil/program_file.h"
@@ -22,56 +24,62 @@ constexpr int argument_capacity = quil::max_line_length + 1;
 constexpr char memory_full_message[] = "Program memory full.  Type END to finish.  Press any key";
 constexpr char rem_message[] = "REMark statements not allowed.  Press any key";
 
-struct argument {
+// What asks for one argument line: the guidance above the prompt, and the
+// prompt itself.
+struct argument_prompt {
     const char* guidance;
     const char* prompt;
-    const char* meaning;  // nullptr: the line has none
 };
 
-struct statement {
-    const char* keyword;
-    const char* meaning;
-    const argument* arguments;
-    int argument_count;
+constexpr argument_prompt print_arguments[] = {
+    {"Please enter the message to display", "PRINT "},
 };
-
-constexpr argument print_arguments[] = {
-    {"Please enter the message to display", "PRINT ", nullptr},
-};
-constexpr argument ask_arguments[] = {
-    {"Please enter the question to ask", "ASK ", nullptr},
+constexpr argument_prompt ask_arguments[] = {
+    {"Please enter the question to ask", "ASK "},
 };
 // Each guidance text is at least as long as the one before, so it covers it.
-constexpr argument if_arguments[] = {
-    {"Please enter the answer to comply to", "IF ", "IF FALSE THEN"},
-    {"Please enter the conclusion if the answer is false", "IF FALSE THEN ", "IF TRUE THEN "},
-    {"Please enter the conclusion if the answer is true   ", "IF TRUE THEN ", nullptr},
+constexpr argument_prompt if_arguments[] = {
+    {"Please enter the answer to comply to", "IF "},
+    {"Please enter the conclusion if the answer is false", "IF FALSE THEN "},
+    {"Please enter the conclusion if the answer is true   ", "IF TRUE THEN "},
 };
 
-constexpr char end_keyword[] = "END";
-
-// In the order the typed line is compared with them.
-constexpr statement statements[] = {
-    {"CLS", "Clear screen", nullptr, 0},
-    {end_keyword, "End the program", nullptr, 0},
-    {"PRINT", "Display the following message:", print_arguments, 1},
-    {"ASK", "Ask the following questions:", ask_arguments, 1},
-    {"PAUSE", "Wait for the user to press a key", nullptr, 0},
-    {"IF", "The answer to the question is = to:", if_arguments, 3},
-    {"CONCLUSIONS", "Display conclusions reached so far", nullptr, 0},
+// The prompts for the argument lines of each statement that has any.
+constexpr struct {
+    const char* keyword;
+    const argument_prompt* prompts;
+    int count;
+} statement_prompts[] = {
+    {"PRINT", print_arguments, static_cast<int>(std::size(print_arguments))},
+    {"ASK", ask_arguments, static_cast<int>(std::size(ask_arguments))},
+    {"IF", if_arguments, static_cast<int>(std::size(if_arguments))},
 };
 
-const statement* find_statement(const char* typed) {
-    for (const statement& candidate : statements) {
-        if (std::strcmp(typed, candidate.keyword) == 0) return &candidate;
+constexpr bool every_argument_has_a_prompt() {
+    for (const quil::statement_kind& kind : quil::statement_kinds) {
+        int count = 0;
+        for (const auto& entry : statement_prompts) {
+            if (std::string_view(entry.keyword) == kind.keyword) count = entry.count;
+        }
+        if (count != kind.arguments) return false;
+    }
+    return true;
+}
+static_assert(every_argument_has_a_prompt());
+
+const argument_prompt* prompts_for(const quil::statement_kind& kind) {
+    for (const auto& entry : statement_prompts) {
+        if (std::strcmp(entry.keyword, kind.keyword) == 0) return entry.prompts;
     }
     return nullptr;
 }
 
+constexpr const quil::statement_kind* end_statement = quil::find_statement_kind("END");
+
 // A statement fits when it leaves a slot for the END that must follow it.
-bool fits(const statement& entered) {
-    const bool is_end = entered.keyword == end_keyword;
-    const int lines = 1 + entered.argument_count + (is_end ? 0 : 1);
+bool fits(const quil::statement_kind& entered) {
+    const bool is_end = &entered == end_statement;
+    const int lines = 1 + entered.arguments + (is_end ? 0 : 1);
     return state.next_line + lines <= program_slots;
 }
 
@@ -91,7 +99,7 @@ void write_line_number() {
 }
 
 // Stores text as line next_line, lists it at column with its meaning, and
-// moves both counters on.
+// moves both counters on. An empty meaning shows nothing.
 void store_line(const char* text, int column, const char* meaning) {
     char* slot = state.program_lines[state.next_line];
     const std::size_t length = strnlen(text, program_line_size - 1);
@@ -99,21 +107,21 @@ void store_line(const char* text, int column, const char* meaning) {
     slot[length] = '\0';
     move_cursor(column, state.list_row);
     write_text("%s", state.program_lines[state.next_line]);
-    if (meaning != nullptr) write_at(meaning_column, state.list_row, meaning);
+    if (meaning[0] != '\0') write_at(meaning_column, state.list_row, meaning);
     ++state.next_line;
     ++state.list_row;
 }
 
-// Asks for one argument line and stores it as typed. Returns false when the
-// input ended instead.
-bool take_argument(const argument& wanted) {
+// Asks for one argument line and stores it as typed, listed with its
+// meaning. Returns false when the input ended instead.
+bool take_argument(const argument_prompt& wanted, const char* meaning) {
     write_at(1, guidance_row, wanted.guidance);
     write_line_number();
     move_cursor(1, prompt_row);
     write_spaces(67);
     write_at(1, prompt_row, wanted.prompt);
     if (!read_line(state.input_line, argument_capacity, line_kind::answer)) return false;
-    store_line(state.input_line, argument_column, wanted.meaning);
+    store_line(state.input_line, argument_column, meaning);
     return true;
 }
 
@@ -143,17 +151,18 @@ screen enter_statements() {
     if (std::strcmp(state.input_line, "REM") == 0) {
         return after_message(guidance_row, rem_message, 45);
     }
-    const statement* entered = find_statement(state.input_line);
+    const quil::statement_kind* entered = quil::find_statement_kind(state.input_line);
     if (entered == nullptr) return after_message(guidance_row, not_recognised_message, 39);
     if (!fits(*entered)) {
         return after_message(guidance_row, memory_full_message, sizeof memory_full_message - 1);
     }
 
     store_line(entered->keyword, keyword_column, entered->meaning);
-    for (int i = 0; i < entered->argument_count; ++i) {
-        if (!take_argument(entered->arguments[i])) return screen::finished;
+    const argument_prompt* prompts = prompts_for(*entered);
+    for (int i = 0; i < entered->arguments; ++i) {
+        if (!take_argument(prompts[i], entered->argument_meanings[i])) return screen::finished;
     }
-    return entered->keyword == end_keyword ? screen::top_level : screen::statement_entry;
+    return entered == end_statement ? screen::top_level : screen::statement_entry;
 }
 
 }  // namespace mq::editor

@@ -12,34 +12,6 @@
 #include "toolkit/text_input.h"
 
 namespace mq::quil {
-namespace {
-
-struct statement_kind {
-    const char* keyword;
-    const char* meaning;
-    const char* argument_meanings[3];  // nullptr past the keyword's arguments
-    int arguments;
-};
-
-// The editor's statement page: the meaning beside each stored line.
-constexpr statement_kind statement_kinds[] = {
-    {"CLS", "Clear screen", {}, 0},
-    {"END", "End the program", {}, 0},
-    {"PRINT", "Display the following message:", {""}, 1},
-    {"ASK", "Ask the following questions:", {""}, 1},
-    {"PAUSE", "Wait for the user to press a key", {}, 0},
-    {"IF", "The answer to the question is = to:", {"IF FALSE THEN", "IF TRUE THEN ", ""}, 3},
-    {"CONCLUSIONS", "Display conclusions reached so far", {}, 0},
-};
-
-const statement_kind* kind_of(std::string_view keyword) {
-    for (const statement_kind& kind : statement_kinds) {
-        if (keyword == kind.keyword) return &kind;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 int open_program_file(const char* path, std::string& reason) {
     const int descriptor = open_regular_file(AT_FDCWD, path);
@@ -117,17 +89,17 @@ std::vector<loaded_line> loaded_lines(std::string_view bytes) {
 }
 
 int argument_count(std::string_view keyword) {
-    const statement_kind* kind = kind_of(keyword);
+    const statement_kind* kind = find_statement_kind(keyword);
     return kind == nullptr ? -1 : kind->arguments;
 }
 
 std::string_view keyword_meaning(std::string_view keyword) {
-    const statement_kind* kind = kind_of(keyword);
+    const statement_kind* kind = find_statement_kind(keyword);
     return kind == nullptr ? std::string_view() : kind->meaning;
 }
 
 std::string_view argument_meaning(std::string_view keyword, int n) {
-    const statement_kind* kind = kind_of(keyword);
+    const statement_kind* kind = find_statement_kind(keyword);
     if (kind == nullptr || n < 1 || n > kind->arguments) return {};
     return kind->argument_meanings[n - 1];
 }

@@ -53,7 +53,8 @@ bool near_keyword(const std::string& slot, near_miss& found) {
     std::string_view text(slot);
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     const std::string upper = upper_case(trimmed(text));
-    for (const char* keyword : quil::keywords) {
+    for (const quil::statement_kind& kind : quil::statement_kinds) {
+        const char* keyword = kind.keyword;
         if (upper == keyword) {
             found = {keyword, false};
             return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "toolkit/text_input.h"
 
@@ -19,6 +20,37 @@ inline constexpr int line_slot_size = 40;
 // only; every other byte stays as it is.
 constexpr char upper_case(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// ---- Statements -----------------------------------------------------------
+
+// A statement as the editor stores and lists it: the keyword alone on its
+// line, then its argument lines; the meaning the statement page shows beside
+// the keyword, and beside each argument line ("" where it shows none).
+struct statement_kind {
+    const char* keyword;
+    const char* meaning;
+    int arguments;
+    const char* argument_meanings[3];
+};
+
+// In the order a typed keyword is compared with them.
+inline constexpr statement_kind statement_kinds[] = {
+    {"CLS", "Clear screen", 0, {}},
+    {"END", "End the program", 0, {}},
+    {"PRINT", "Display the following message:", 1, {""}},
+    {"ASK", "Ask the following questions:", 1, {""}},
+    {"PAUSE", "Wait for the user to press a key", 0, {}},
+    {"IF", "The answer to the question is = to:", 3, {"IF FALSE THEN", "IF TRUE THEN ", ""}},
+    {"CONCLUSIONS", "Display conclusions reached so far", 0, {}},
+};
+
+// The statement whose keyword is exactly text; nullptr for any other text.
+constexpr const statement_kind* find_statement_kind(std::string_view text) {
+    for (const statement_kind& kind : statement_kinds) {
+        if (text == kind.keyword) return &kind;
+    }
+    return nullptr;
 }
 
 // ---- Writing (the editor's SAVE) -----------------------------------------

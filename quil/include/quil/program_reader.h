@@ -38,10 +38,6 @@ struct loaded_line {
 // Ctrl-Z ends the data, at most 39 bytes a slot, the newline included).
 std::vector<loaded_line> loaded_lines(std::string_view bytes);
 
-// The keywords the editor stores, each alone on its line.
-inline constexpr const char* keywords[] = {"CLS", "PAUSE", "PRINT",      "ASK",
-                                           "IF",  "END",   "CONCLUSIONS"};
-
 // How many argument lines follow a keyword line; -1 for a text that is no keyword.
 int argument_count(std::string_view keyword);
 
