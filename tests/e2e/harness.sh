@@ -66,7 +66,17 @@ e2e_start() {
     # before it is seen; the modes the shell records after it show it ran.
     e2e_poll 'pgrep -P "$shell_pid" > "$E2E_TMP/pid" 2>/dev/null || [ -s "$E2E_TMP/stty.after" ]' ||
         e2e_fail "$program never started"
-    sleep 0.2
+    # Keys that arrive before the program sets its terminal modes are thrown
+    # away when it does: wait until the terminal is out of line mode (the
+    # shell left it in line mode to run the program) or the program has
+    # ended, and a moment at most for a program that keeps line mode.
+    local tty i
+    tty=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_tty}')
+    for i in $(seq 1 40); do
+        stty -a -F "$tty" 2>/dev/null | grep -q -- '-icanon' && break
+        [ -s "$E2E_TMP/stty.after" ] && break
+        sleep 0.05
+    done
 }
 
 # Starts the next program under a tmux server of its own, so that it never

@@ -69,14 +69,26 @@ e2e_wait_exit 5
 
 # Over a slow link Down can arrive as ESC, then "[B" 60 ms later: in the
 # disk manager's menu it still moves the pointer, and a lone Escape still
-# chooses the entry under it.
-e2e_restart "$MQ_BIN/diskmgr"
-e2e_wait_for "Please select function you require"
-e2e_tmux send-keys -t "$E2E_SESSION" -H 1b
-sleep 0.06
-e2e_type "[B"
-e2e_wait_for "╠════>Copy a file"
-e2e_screen | grep -q "DIRECTORY\|drive name" && e2e_fail "the split Down chose the first entry"
+# chooses the entry under it. The terminal sends both halves, 60 ms apart,
+# in one command. A loaded machine can still stretch that gap past the
+# decoder's wait, so a try that chose the entry is made again; a decoder
+# that does not wait fails every try.
+split_down_moves_pointer() {
+    e2e_restart "$MQ_BIN/diskmgr"
+    e2e_wait_for "Please select function you require" || return 1
+    e2e_tmux send-keys -t "$E2E_SESSION" -H 1b \; run-shell 'sleep 0.06' \; \
+        send-keys -t "$E2E_SESSION" -l "[B"
+    e2e_poll 'e2e_screen | grep -q "╠════>Copy a file\|DIRECTORY\|drive name"'
+    e2e_screen | grep -q "╠════>Copy a file" && ! e2e_screen | grep -q "DIRECTORY\|drive name"
+}
+tries=1
+until split_down_moves_pointer; do
+    if [ $tries -eq 3 ]; then
+        e2e_fail "a Down split 60 ms apart did not move the pointer in $tries tries"
+        break
+    fi
+    tries=$((tries + 1))
+done
 e2e_keys Escape
 e2e_wait_for "COPY A FILE"
 e2e_screen | grep -q "\[B" && e2e_fail "the split Down was typed into the next prompt"
@@ -87,8 +99,10 @@ e2e_wait_exit 5
 # at once and the program ends.
 for program in editor runner creator helpview diskmgr mq; do
     timeout 10 "$MQ_BIN/$program" <&- >/dev/null 2>&1
-    [ $? -eq 124 ] && e2e_fail "$program <&- hangs"
+    status=$?
+    [ $status -eq 0 ] || e2e_fail "$program <&- ended with status $status (124: it hangs)"
     timeout 10 "$MQ_BIN/$program" <&- >&- 2>&-
-    [ $? -eq 124 ] && e2e_fail "$program <&- >&- 2>&- hangs"
+    status=$?
+    [ $status -eq 0 ] || e2e_fail "$program <&- >&- 2>&- ended with status $status (124: it hangs)"
 done
 e2e_finish

@@ -51,6 +51,7 @@ e2e_wait_exit 5
 # shows rows 2 to 25 and the typed name is seen.
 e2e_restart "$MQ_BIN/runner"
 e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 24
+e2e_wait_for "Please enter the name of the program to run"
 e2e_type "car"
 e2e_expect_row 24 "car"
 e2e_expect_row 22 "Please enter the name of the program to run"
@@ -61,7 +62,7 @@ e2e_wait_exit 5
 # TERM=dumb: one line on standard error, status 1, and no screen.
 e2e_restart "TERM=dumb $MQ_BIN/editor"' 2>&1; echo "status=$?"'
 e2e_wait_for "status=1"
-e2e_screen | grep -q "TERM=dumb" || e2e_fail "no message naming TERM=dumb"
+e2e_screen | grep -q "TERM=dumb cannot move the cursor" || e2e_fail "no message naming TERM=dumb"
 e2e_screen | grep -q "CMND>" && e2e_fail "the screen was drawn on a dumb terminal"
 
 e2e_finish
