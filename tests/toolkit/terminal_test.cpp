@@ -142,7 +142,9 @@ TEST(Terminal, ADumbTerminalEndsAtOnceWithOneLineOnStandardError) {
         program_ran = false;
         EXPECT_EQ(run_in_pty(draw_frame_and_end, 80, 25, c.term, output), c.status);
         if (c.status == 1) {
-            EXPECT_NE(output.find("TERM=dumb"), std::string::npos) << output;
+            EXPECT_EQ(
+                output.substr(0, output.find_first_of("\r\n")),
+                "Morvalinqua v1.12: TERM=dumb cannot move the cursor; use a terminal that can");
             EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line: " << output;
             EXPECT_LE(output.find_first_of("\r\n"), 80u) << "one row of 80 columns";
             EXPECT_EQ(output.find('\x1b'), std::string::npos) << "no escape sequences";

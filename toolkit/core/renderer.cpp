@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "toolkit/cp437.h"
+#include "toolkit/screen.h"
 
 namespace mq {
 namespace {
@@ -295,7 +296,7 @@ void renderer::draw_notice() {
     size_text(needed, needed_columns, needed_rows);
     size_text(present, columns_, rows_);
     // Short lines, so that even a very narrow window shows them.
-    const char* lines[] = {"Morvalinqua v1.12", "Window too small.", needed, present};
+    const char* lines[] = {suite_title, "Window too small.", needed, present};
     int row = 1;
     for (const char* line : lines) {
         if (row > rows_) break;

@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "toolkit/backend.h"
 #include "toolkit/renderer.h"
+#include "toolkit/screen.h"
 #include "toolkit/screen_text.h"
 
 namespace mq {
@@ -339,10 +342,17 @@ void open_standard_descriptors() {
 int terminal_main(void (*program)()) {
     open_standard_descriptors();
     if (isatty(STDOUT_FILENO) == 1 && terminal_is_dumb()) {
-        // One row of an 80-column terminal.
-        static constexpr char message[] =
-            "Morvalinqua v1.12: TERM=dumb cannot move the cursor; use a terminal that can\n";
-        [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+        // One row of an 80-column terminal, written at once.
+        static constexpr char reason[] =
+            ": TERM=dumb cannot move the cursor; use a terminal that can\n";
+        static constexpr auto message = [] {
+            std::array<char, sizeof suite_title - 1 + sizeof reason - 1> text{};
+            const auto end = std::copy_n(suite_title, sizeof suite_title - 1, text.begin());
+            std::copy_n(reason, sizeof reason - 1, end);
+            return text;
+        }();
+        [[maybe_unused]] const ssize_t ignored =
+            write(STDERR_FILENO, message.data(), message.size());
         return 1;
     }
     terminal.start();
