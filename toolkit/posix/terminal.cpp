@@ -328,14 +328,14 @@ int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so
 // that the first descriptor the program opens (the wake-up pipe) is never
 // taken for standard input or output. Input then simply ends at once.
+// open() takes the lowest free descriptor, and every one below fd is open by
+// the time fd is looked at, so the descriptor opened is fd itself. Should
+// /dev/null not open, the rest are left alone: open would no longer give the
+// descriptor wanted.
 void open_standard_descriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
+        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) < 0) return;
     }
 }
 
