@@ -1,11 +1,13 @@
 // Heap allocations after start-up, from the first wait for a key on, while
 // a program is driven by 10 keys and by 1,000 keys: every program of the
 // suite, the two boxed menus (the disk manager with its commands, and the
-// main menu) among them. Each
-// run is made in a fresh child process, so that nothing the C library set up
-// in one run is found ready in the other. The two counts of a program must
-// be equal: nothing is allocated as the keys go on. The counts do not depend
-// on the machine or its load, so this is also a test (heap_after_start_up).
+// main menu) among them, and at the prompts of the editor and the runner
+// the editing keys, Up and Down through the lines typed before, and Tab
+// reading the folder for names. Each run is made in a fresh child process,
+// so that nothing the C library set up in one run is found ready in the
+// other. The two counts of a program must be equal: nothing is allocated as
+// the keys go on. The counts do not depend on the machine or its load, so
+// this is also a test (heap_after_start_up).
 #include <malloc.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -51,6 +53,15 @@ namespace {
 
 const std::string down = "\x1b[B";
 const std::string up = "\x1b[A";
+const std::string left = "\x1b[D";
+const std::string home = "\x1b[H";
+const std::string del = "\x1b[3~";
+const std::string tab = "\t";
+const std::string ctrl_a = "\x01";
+const std::string ctrl_e = "\x05";
+const std::string ctrl_k = "\x0b";
+const std::string ctrl_u = "\x15";
+const std::string ctrl_w = "\x17";
 
 // A script of exactly count keys: the start, the cycle repeated while it
 // fits before the ending, then filler, then the ending. An arrow is one key.
@@ -78,22 +89,36 @@ std::string keys_for(const key_plan& plan, int count) {
     return keys + plan.ending;
 }
 
-// The editor: an unknown command and its key, the three help pages, then
-// programming mode and the help pages from there; a program of two lines
-// entered and saved; typing and rubbing out; a Backspace on the empty line,
-// then FINISH.
+// The editor: an unknown command and its key, that command recalled and put
+// away again (Up, Down), the three help pages, then programming mode and the
+// help pages from there; a program of two lines entered and saved, at its
+// name prompt a Tab that completes P and then, once x has been saved too, a
+// second Tab that lists both, the line cleared and x typed; typing and
+// rubbing out; a Backspace on the empty line, then FINISH.
 const key_plan editor_plan = {"",
                               0,
-                              "x\r help\r   prog\rhelp\r   prog\rstart\rCLS\rEND\rsave\rx\r",
-                              24 + 26,
+                              "x\r " + up + down +
+                                  "help\r   prog\rhelp\r   prog\rstart\rCLS\rEND\rsave\r" + tab +
+                                  tab + ctrl_u + "x\r",
+                              3 + 2 + 26 + 19 + 5,
                               "a\x7f",
                               "\x7f"
                               "finish\r",
                               8};
 
-// The runner on a program of questions, each with an IF: the name, then
-// one answer after another.
-const key_plan runner_plan = {"P\r", 2, "y\r", 2, "n\r", "", 0};
+// The runner on a program of questions, each with an IF: the name typed,
+// Tab pressed twice on it and the cursor moved about it; then one answer
+// after another, the first of every five edited with each editing key, and
+// the answer before recalled and put away again (Up, Down) before it is
+// typed.
+const key_plan runner_plan = {"P" + tab + tab + left + home + ctrl_e + "\r",
+                              7,
+                              "ab" + left + del + ctrl_a + ctrl_k + "cd" + ctrl_w + "e" + home +
+                                  ctrl_e + ctrl_u + up + down + "y\r" + "y\ry\ry\ry\r",
+                              17 + 8,
+                              "n\r",
+                              "",
+                              0};
 
 // The creator: a form answered No, again and again; then one answered Yes.
 const key_plan creator_plan = {"", 0, "n\rt\r" + down + "\r", 6, "a\x7f", "\x7fn\rt\r\r", 6};

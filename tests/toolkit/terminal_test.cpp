@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,14 +26,23 @@ namespace {
 
 // Set by the programs below, read in the child after terminal_main.
 bool program_ran = false;
-bool descriptors_open = false;
+bool descriptors_on_null = false;
+
+// Whether fd is open on /dev/null, and not on a file the program opened
+// itself, such as its wake-up pipe.
+bool on_dev_null(int fd) {
+    struct stat null_status {};
+    struct stat fd_status {};
+    return stat("/dev/null", &null_status) == 0 && fstat(fd, &fd_status) == 0 &&
+           S_ISCHR(fd_status.st_mode) && fd_status.st_rdev == null_status.st_rdev;
+}
 
 // Reads until the input ends, as every program does.
 void read_to_the_end() {
     program_ran = true;
-    descriptors_open = true;
+    descriptors_on_null = true;
     for (int fd = 0; fd <= 2; ++fd)
-        descriptors_open = descriptors_open && fcntl(fd, F_GETFD) != -1;
+        descriptors_on_null = descriptors_on_null && on_dev_null(fd);
     char line[40];
     while (read_line(line, sizeof line)) {
     }
@@ -45,10 +55,10 @@ void draw_frame_and_end() {
 }
 
 // The exit status the child reports: terminal_main's status, plus 10 when
-// the program ran and 20 when descriptors 0 to 2 were all open in it.
+// the program ran and 20 when descriptors 0 to 2 were all on /dev/null in it.
 int child_status(void (*program)()) {
     const int status = terminal_main(program);
-    return status + (program_ran ? 10 : 0) + (descriptors_open ? 20 : 0);
+    return status + (program_ran ? 10 : 0) + (descriptors_on_null ? 20 : 0);
 }
 
 // Waits for the child for at most five seconds; kills it if it hangs.
@@ -72,6 +82,7 @@ TEST(Terminal, ClosedStandardDescriptorsAreOpenedOnDevNull) {
     };
     const closed_case cases[] = {
         {"standard input", {0}},
+        {"standard output and error", {1, 2}},
         {"all three", {0, 1, 2}},
     };
     for (const closed_case& c : cases) {
@@ -82,12 +93,13 @@ TEST(Terminal, ClosedStandardDescriptorsAreOpenedOnDevNull) {
             const int null_fd = open("/dev/null", O_RDWR);
             dup2(null_fd, 0);  // never the test's own terminal
             dup2(null_fd, 1);
+            dup2(null_fd, 2);
             close(null_fd);
             for (const int fd : c.closed)
                 close(fd);
             _exit(child_status(read_to_the_end));
         }
-        // Input ends at once, the program ends, and it saw 0 to 2 open.
+        // Input ends at once, the program ends, and it saw 0 to 2 on /dev/null.
         EXPECT_EQ(wait_for(pid), 0 + 10 + 20);
     }
 }
@@ -142,7 +154,9 @@ TEST(Terminal, ADumbTerminalEndsAtOnceWithOneLineOnStandardError) {
         program_ran = false;
         EXPECT_EQ(run_in_pty(draw_frame_and_end, 80, 25, c.term, output), c.status);
         if (c.status == 1) {
-            EXPECT_NE(output.find("TERM=dumb"), std::string::npos) << output;
+            EXPECT_EQ(
+                output.substr(0, output.find_first_of("\r\n")),
+                "Morvalinqua v1.12: TERM=dumb cannot move the cursor; use a terminal that can");
             EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line: " << output;
             EXPECT_LE(output.find_first_of("\r\n"), 80u) << "one row of 80 columns";
             EXPECT_EQ(output.find('\x1b'), std::string::npos) << "no escape sequences";

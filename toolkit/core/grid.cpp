@@ -63,13 +63,4 @@ void grid_put(screen_grid& grid, unsigned char byte) {
     if (++grid.cursor_column > screen_columns) line_feed(grid);
 }
 
-void grid_step_back(screen_grid& grid) {
-    if (grid.cursor_column > 1) {
-        --grid.cursor_column;
-    } else if (grid.cursor_row > 1) {
-        grid.cursor_column = screen_columns;
-        --grid.cursor_row;
-    }
-}
-
 }  // namespace mq

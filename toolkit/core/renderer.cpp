@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "toolkit/cp437.h"
+#include "toolkit/screen.h"
 
 namespace mq {
 namespace {
@@ -230,26 +231,30 @@ void renderer::draw_changes(const screen_grid& grid) {
         passes[pass_count++] = pass{fg, bg};
         return true;
     };
-    bool one_pass = false;  // too many colours: row by row in a single pass
-    if (shown_fg_ >= 0 && shown_bg_ >= 0) add_pass(shown_fg_, shown_bg_);
-    for (int row = 1; row <= view_rows_ && !one_pass; ++row) {
-        const cell* wanted = grid.cells[row + first_row_ - 2];
-        for (int column = 1; column <= screen_columns; ++column) {
-            const cell& want = wanted[column - 1];
-            if (!blank_glyph(want.ch) && !looks_same(shown_[row - 1][column - 1], want) &&
-                !add_pass(want.fg, want.bg)) {
-                one_pass = true;
-                break;
+    const auto collect_passes = [&] {
+        if (shown_fg_ >= 0 && shown_bg_ >= 0) add_pass(shown_fg_, shown_bg_);
+        for (int row = 1; row <= view_rows_; ++row) {
+            const cell* wanted = grid.cells[row + first_row_ - 2];
+            for (int column = 1; column <= screen_columns; ++column) {
+                const cell& want = wanted[column - 1];
+                if (!blank_glyph(want.ch) && !looks_same(shown_[row - 1][column - 1], want) &&
+                    !add_pass(want.fg, want.bg)) {
+                    return false;
+                }
             }
         }
-    }
+        return true;
+    };
+    // Too many colours: no passes, so the last pass alone takes every cell,
+    // row by row.
+    if (!collect_passes()) pass_count = 0;
     const auto pass_of = [&](const cell& c) {
         for (int i = 0; i < pass_count; ++i) {
             if (passes[i].bg == c.bg && (passes[i].fg == c.fg || blank_glyph(c.ch))) return i;
         }
         return -1;  // a blank on a background no other cell has
     };
-    for (int p = one_pass ? -1 : 0; p < (one_pass ? 0 : pass_count + 1); ++p) {
+    for (int p = 0; p <= pass_count; ++p) {
         for (int row = 1; row <= view_rows_; ++row) {
             const cell* wanted = grid.cells[row + first_row_ - 2];
             for (int column = 1; column <= screen_columns; ++column) {
@@ -257,10 +262,8 @@ void renderer::draw_changes(const screen_grid& grid) {
                 cell& have = shown_[row - 1][column - 1];
                 if (looks_same(have, want)) continue;
                 // The last pass (p == pass_count) takes what no pass took.
-                if (!one_pass) {
-                    const int own = pass_of(want);
-                    if (p < pass_count ? own != p : own >= 0) continue;
-                }
+                const int own = pass_of(want);
+                if (p < pass_count ? own != p : own >= 0) continue;
                 go_to(column, row, wanted);
                 emit_colours(want);
                 char glyph[4];
@@ -293,7 +296,7 @@ void renderer::draw_notice() {
     size_text(needed, needed_columns, needed_rows);
     size_text(present, columns_, rows_);
     // Short lines, so that even a very narrow window shows them.
-    const char* lines[] = {"Morvalinqua v1.12", "Window too small.", needed, present};
+    const char* lines[] = {suite_title, "Window too small.", needed, present};
     int row = 1;
     for (const char* line : lines) {
         if (row > rows_) break;

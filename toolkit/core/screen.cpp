@@ -9,7 +9,6 @@ std::int16_t menu_bottom_row = 0;
 
 namespace {
 
-constexpr char title[] = "Morvalinqua v1.12";
 constexpr char pointer[] = "\xCC\xCD\xCD\xCD\xCD>";  // ╠════>
 constexpr char pointer_eraser[] = "\xBA     ";       // ║ and five spaces
 constexpr char double_rule = '\xCD';
@@ -47,7 +46,7 @@ void write_at(int column, int row, const char* text) {
 void draw_title_frame() {
     clear_screen();
     set_text_colour(colour_yellow);
-    write_text("%s", title);
+    write_text("%s", suite_title);
     move_cursor(1, 2);
     write_rule();
     move_cursor(1, 24);

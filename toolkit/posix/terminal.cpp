@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "toolkit/backend.h"
 #include "toolkit/renderer.h"
+#include "toolkit/screen.h"
 #include "toolkit/screen_text.h"
 
 namespace mq {
@@ -325,24 +328,31 @@ int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so
 // that the first descriptor the program opens (the wake-up pipe) is never
 // taken for standard input or output. Input then simply ends at once.
+// open() takes the lowest free descriptor, and every one below fd is open by
+// the time fd is looked at, so the descriptor opened is fd itself. Should
+// /dev/null not open, the rest are left alone: open would no longer give the
+// descriptor wanted.
 void open_standard_descriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
+        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) < 0) return;
     }
 }
 
 int terminal_main(void (*program)()) {
     open_standard_descriptors();
     if (isatty(STDOUT_FILENO) == 1 && terminal_is_dumb()) {
-        // One row of an 80-column terminal.
-        static constexpr char message[] =
-            "Morvalinqua v1.12: TERM=dumb cannot move the cursor; use a terminal that can\n";
-        [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+        // One row of an 80-column terminal, written at once.
+        static constexpr char reason[] =
+            ": TERM=dumb cannot move the cursor; use a terminal that can\n";
+        static constexpr auto message = [] {
+            std::array<char, sizeof suite_title - 1 + sizeof reason - 1> text{};
+            const auto end = std::copy_n(suite_title, sizeof suite_title - 1, text.begin());
+            std::copy_n(reason, sizeof reason - 1, end);
+            return text;
+        }();
+        [[maybe_unused]] const ssize_t ignored =
+            write(STDERR_FILENO, message.data(), message.size());
         return 1;
     }
     terminal.start();

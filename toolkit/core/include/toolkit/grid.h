@@ -41,7 +41,4 @@ void grid_move(screen_grid& grid, int column, int row);
 // once and the grid scrolls up when it moves down from row 25.
 void grid_put(screen_grid& grid, unsigned char byte);
 
-// Moves the cursor one cell back across the row start (for line editing).
-void grid_step_back(screen_grid& grid);
-
 }  // namespace mq

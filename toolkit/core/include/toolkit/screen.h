@@ -8,6 +8,10 @@
 
 namespace mq {
 
+// The suite's name and version: the title on every program's top row, and
+// the first words of the messages the console layer shows in their place.
+inline constexpr char suite_title[] = "Morvalinqua v1.12";
+
 // The selector state. The caller sets all four before select_from_menu;
 // afterwards menu_row holds the chosen row. Each program has its own copy.
 extern std::int16_t menu_column;      // just right of the box's left edge
