@@ -241,6 +241,17 @@ int copy_in_place(int source, const struct stat& status, const destination& targ
     return error;
 }
 
+// Whether the directory keeps each user's files (the sticky bit) so that
+// the target, being neither the user's nor the directory owner's, cannot be
+// replaced by another file; only root is let through.
+bool kept_for_its_owner(const destination& target) {
+    const uid_t user = ::geteuid();
+    if (user == 0 || target.existing.st_uid == user) return false;
+    struct stat directory;
+    return ::fstat(target.directory, &directory) == 0 && (directory.st_mode & S_ISVTX) != 0 &&
+           directory.st_uid != user;
+}
+
 // Copies one file. Returns 0 or an errno.
 int copy_file(int source_directory, const char* source_name, destination& target) {
     descriptor source(open_regular_file(source_directory, source_name));
@@ -254,6 +265,11 @@ int copy_file(int source_directory, const char* source_name, destination& target
         if (const int error = open_for_writing(target, S_IFCHR, device); error != 0) return error;
         return copy_bytes(source.get(), device.get());
     }
+    // A directory that keeps each user's files (the sticky bit) takes a new
+    // file but lets nobody else's file be replaced: a writable target there
+    // is rewritten where it stands, as cp does.
+    if (target.exists && kept_for_its_owner(target))
+        return copy_in_place(source.get(), status, target);
     new_file copy;
     int error = create_new_file(target.directory, copy);
     if (error == EACCES && target.exists) return copy_in_place(source.get(), status, target);
@@ -265,11 +281,13 @@ int copy_file(int source_directory, const char* source_name, destination& target
     if (error == 0)
         error = placing = put_in_place(copy, target.directory, target.name, target.exists);
     if (copy.name[0] != '\0') ::unlinkat(target.directory, copy.name, 0);
-    // A directory that keeps each user's files (the sticky bit) takes the new
-    // file but lets nobody else's file be replaced: a writable target there
-    // is rewritten where it stands, as cp does.
-    if (placing == EPERM && target.exists && ::lseek(source.get(), 0, SEEK_SET) == 0)
+    // A target that could not be replaced all the same (root without the
+    // privilege, as in some containers) is rewritten where it stands, once
+    // the new file has given its blocks back.
+    if (placing == EPERM && target.exists && ::lseek(source.get(), 0, SEEK_SET) == 0) {
+        copy.fd.reset();
         return copy_in_place(source.get(), status, target);
+    }
     if (error != 0) return error;
     // Once fsync has succeeded the bytes are on the disk, whatever close says.
     copy.fd.reset();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -429,6 +430,49 @@ TEST_F(Commands, PermissionsOfDirectoriesAreThoseOfTheUser) {
     EXPECT_EQ(std::distance(fs::directory_iterator("shared"), fs::directory_iterator()), 1);
     chmod("locked", 0755);
     chmod("fixed", 0755);
+}
+
+// The names that came and went in a directory while inotify watched it
+// through watcher, one a line; "" when none did.
+std::string names_made_or_removed(int watcher) {
+    std::string seen;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = read(watcher, events, sizeof events)) > 0;) {
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + offset);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            seen += std::string(event->len > 0 ? event->name : "") + "\n";
+        }
+    }
+    return seen;
+}
+
+TEST_F(Commands, AnotherUsersFileInAStickyDirectoryIsRewrittenInOnePass) {
+    // Another user's file, for nobody: root's.
+    if (geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+    fs::create_directory("shared");
+    write_file("shared/s.txt", "S");
+    ASSERT_EQ(chmod("shared/s.txt", 0666), 0);
+    ASSERT_EQ(chmod("shared", 01777), 0);
+    write_file("big", std::string(1 << 20, 'B'));
+    ASSERT_EQ(chmod("big", 0644), 0);
+    struct stat before;
+    ASSERT_EQ(stat("shared/s.txt", &before), 0);
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(inotify_add_watch(watcher, "shared", IN_CREATE | IN_DELETE | IN_MOVE), 0);
+    const std::string seen = in_child(
+        true, [] { return run_typed(quiet(copy_cmd("big", "shared\\s.txt")), "y\r").screen; });
+    // No copy of the whole file is made beside it first, only to be thrown
+    // away when it cannot take the file's place.
+    EXPECT_EQ(names_made_or_removed(watcher), "");
+    close(watcher);
+    EXPECT_EQ(seen, "Overwrite shared/s.txt (Yes/No/All)? y");
+    EXPECT_EQ(contents("shared/s.txt"), std::string(1 << 20, 'B'));
+    struct stat after;
+    ASSERT_EQ(stat("shared/s.txt", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 0u);
 }
 
 TEST_F(Commands, NoOpenWaitsForAFifo) {
