@@ -45,7 +45,7 @@ struct destination {
 // Decides where a copy to name in directory goes. A link to a file leads to
 // that file, so that the link stays a link; a device is written into;
 // anything else but a plain file cannot be a target, and neither can a
-// read-only file. Returns 0 or an errno.
+// read-only file or one the user may not write. Returns 0 or an errno.
 int find_destination(int directory, const char* directory_path, const char* name,
                      destination& target) {
     target.directory = directory;
@@ -61,7 +61,9 @@ int find_destination(int directory, const char* directory_path, const char* name
     // A link that leads nowhere is replaced like a missing file.
     if (link && ::fstatat(directory, name, &status, 0) != 0) return 0;
     if (S_ISCHR(status.st_mode) || S_ISREG(status.st_mode)) {
-        if (read_only(status)) return EACCES;
+        // A file the user may not write is kept as cp would keep it, even
+        // where the directory would let it be replaced.
+        if (read_only(status) || ::faccessat(directory, name, W_OK, AT_EACCESS) != 0) return EACCES;
     } else {
         return EACCES;
     }

@@ -366,6 +366,27 @@ TEST_F(Commands, CopyRefusesAReadOnlyTargetAsDeleteDoes) {
     }
 }
 
+TEST_F(Commands, CopyRefusesATargetTheUserMayNotWrite) {
+    // Writable by its group alone: neither its owner (where the tests do not
+    // run as root) nor nobody may write it, though the directory lets
+    // anyone replace it. DEL removes it all the same, as the directory
+    // allows.
+    reset({{"l", "->b.txt"}});
+    ASSERT_EQ(chmod("b.txt", 0464), 0);
+    struct stat before;
+    ASSERT_EQ(stat("b.txt", &before), 0);
+    const std::string seen = in_child(true, [] {
+        std::string report;
+        for (const typed_command& command : {copy_cmd("a.txt", "b.txt"), copy_cmd("a.txt", "l")})
+            report += command.described() + ": " + run_typed(command, "y\r").screen + "\n";
+        report += "b.txt=" + contents("b.txt") + "\n";
+        return report + "del: " + run_typed(del_cmd("b.txt")).screen;
+    });
+    EXPECT_EQ(seen, "copy [a.txt] [b.txt]: Access denied\n" + none_copied +
+                        "\ncopy [a.txt] [l]: Access denied\n" + none_copied + "\nb.txt=BB\ndel: ");
+    EXPECT_EQ(tree(), "a.txt=A\nl->b.txt\nsub/\nsub/c.txt=CCC\n");
+}
+
 TEST_F(Commands, AReplacedTargetKeepsItsPermissionsAndANewOneTakesTheSources) {
     const mode_t mask = umask(022);
     ASSERT_EQ(chmod("a.txt", 0777), 0);
