@@ -219,15 +219,20 @@ void set_attributes(int fd, const struct stat& source, const destination& target
     (void)::futimens(fd, times);
 }
 
-// Opens the target itself for writing, without waiting, when it is still a
-// file of type (S_IFREG or S_IFCHR). Returns 0 or an errno.
+// Opens the target itself for writing when it is still a file of type
+// (S_IFREG or S_IFCHR). Only the open does not wait, so that whatever took
+// the name meanwhile cannot hold it up; the writes then wait for a device
+// that is slow to take them. Returns 0 or an errno.
 int open_for_writing(const destination& target, mode_t type, descriptor& file) {
     file.reset(
         ::openat(target.directory, target.name, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) return errno;
     struct stat now;
     if (::fstat(file.get(), &now) != 0) return errno;
-    return (now.st_mode & S_IFMT) == type ? 0 : EACCES;
+    if ((now.st_mode & S_IFMT) != type) return EACCES;
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+    return 0;
 }
 
 // Where the directory takes no new file but the target itself may be

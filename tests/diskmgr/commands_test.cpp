@@ -1,15 +1,20 @@
 // The interpreter's commands on a fresh directory: what each one does to the
 // files, what it says, the questions it asks, and what it never does.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -513,6 +518,53 @@ TEST_F(Commands, NoOpenWaitsForAFifo) {
     EXPECT_EQ(tree(),
               "a.txt=A\nb.txt=BB\nff (special)\nsub/\nsub/a.txt=A\nsub/b.txt=BB\n"
               "sub/c.txt=CCC\n");
+}
+
+TEST_F(Commands, CopyToADeviceWaitsForItToTakeEveryByte) {
+    // A terminal whose reader starts late: its buffer is full long before
+    // a file of a megabyte is through.
+    std::string bytes;
+    for (int i = 0; bytes.size() < (1u << 20); ++i)
+        bytes += "line " + std::to_string(i) + " of the file\n";
+    write_file("big", bytes);
+    int master = -1;
+    int slave = -1;
+    char slave_name[64];
+    ASSERT_EQ(openpty(&master, &slave, slave_name, nullptr, nullptr), 0);
+    termios raw;
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+    // The slave stays open here too, so that nothing written waits in vain
+    // once the copy has closed it.
+    const std::string seen = in_child(false, [&] {
+        std::string received;
+        std::atomic<bool> copied{false};
+        std::thread reader([&] {
+            usleep(100000);
+            char chunk[4096];
+            while (received.size() < bytes.size()) {
+                // Nothing more comes a while after the copy is over.
+                const bool over = copied;
+                pollfd ready = {master, POLLIN, 0};
+                const int waiting = poll(&ready, 1, 100);
+                if (waiting < 0 || (waiting == 0 && over)) break;
+                if (waiting == 0) continue;
+                const ssize_t got = read(master, chunk, sizeof chunk);
+                if (got <= 0) break;
+                received.append(chunk, static_cast<std::size_t>(got));
+            }
+        });
+        const command_result result = run_typed(copy_cmd("big", slave_name), "y\r");
+        copied = true;
+        reader.join();
+        return std::string(result.succeeded ? "succeeded: " : "failed: ") + result.screen + "\n" +
+               (received == bytes ? "every byte" : std::to_string(received.size()) + " bytes");
+    });
+    close(slave);
+    close(master);
+    EXPECT_EQ(seen, "succeeded: Overwrite " + std::string(slave_name) + " (Yes/No/All)? y\n" +
+                        one_copied + "\nevery byte");
 }
 
 // The file a running copy writes, as the kernel names it: any descriptor
