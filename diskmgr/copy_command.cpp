@@ -37,6 +37,7 @@ struct destination {
     descriptor own_directory;  // opened when a link leads elsewhere
     int directory;
     char name[name_size];
+    bool named;            // something has the name, so the user is asked first
     bool direct;           // a device: written into as it is, there is nothing to replace
     bool exists;           // a file is there, to be replaced
     struct stat existing;  // that file's status
@@ -49,6 +50,7 @@ struct destination {
 int find_destination(int directory, const char* directory_path, const char* name,
                      destination& target) {
     target.directory = directory;
+    target.named = false;
     target.direct = false;
     target.exists = false;
     // Longer than a directory entry, the name could not be opened either.
@@ -57,6 +59,7 @@ int find_destination(int directory, const char* directory_path, const char* name
     struct stat status;
     if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? 0 : errno;
+    target.named = true;
     const bool link = S_ISLNK(status.st_mode);
     // A link that leads nowhere is replaced like a missing file.
     if (link && ::fstatat(directory, name, &status, 0) != 0) return 0;
@@ -309,11 +312,6 @@ bool same_file(int directory_a, const char* a, int directory_b, const char* b) {
            x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-bool exists(int directory, const char* name) {
-    struct stat status;
-    return ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 // Opens the directory a copy goes to; target.pattern is the name in it, ""
 // when each copy keeps its source's name.
 int open_target(const char* path, file_set& target) {
@@ -382,7 +380,7 @@ bool copy_files(const disk_command& command) {
         }
         destination where;
         error = find_destination(target.directory.get(), target.directory_path, target_name, where);
-        if (error == 0 && !overwrite_all && exists(target.directory.get(), target_name)) {
+        if (error == 0 && !overwrite_all && where.named) {
             char shown[PATH_MAX + name_size];
             join_path(target.directory_path, target_name, shown, sizeof shown);
             const char reply = ask_letter("Overwrite ", shown, " (Yes/No/All)? ", "yna");
