@@ -119,12 +119,20 @@ int main() {
     remove_copies();
     ::unlink("source.bin");
 
-    fs::create_directory("many");
-    for (int i = 0; i < listed_files && ok; ++i) {
+    // The folder is made whatever became of the copies: each measurement
+    // stands on its own.
+    std::error_code error;
+    fs::create_directory("many", error);
+    bool made = !error;
+    for (int i = 0; i < listed_files && made; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "many/file%06d.txt", i);
         const int fd = ::open(name, O_CREAT | O_WRONLY, 0644);
-        ok = fd >= 0 && ::close(fd) == 0;
+        made = fd >= 0 && ::close(fd) == 0;
+    }
+    if (!made) {
+        std::printf("disk_bench: cannot make the 100,000 files to list\n");
+        ok = false;
     }
     // A key for every pause of the listing, and some to spare.
     const std::string keys(listed_files / mq::diskmgr::page_lines + 16, ' ');

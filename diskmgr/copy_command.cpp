@@ -37,6 +37,7 @@ struct destination {
     descriptor own_directory;  // opened when a link leads elsewhere
     int directory;
     char name[name_size];
+    bool named;            // something has the name, so the user is asked first
     bool direct;           // a device: written into as it is, there is nothing to replace
     bool exists;           // a file is there, to be replaced
     struct stat existing;  // that file's status
@@ -45,10 +46,11 @@ struct destination {
 // Decides where a copy to name in directory goes. A link to a file leads to
 // that file, so that the link stays a link; a device is written into;
 // anything else but a plain file cannot be a target, and neither can a
-// read-only file. Returns 0 or an errno.
+// read-only file or one the user may not write. Returns 0 or an errno.
 int find_destination(int directory, const char* directory_path, const char* name,
                      destination& target) {
     target.directory = directory;
+    target.named = false;
     target.direct = false;
     target.exists = false;
     // Longer than a directory entry, the name could not be opened either.
@@ -57,11 +59,14 @@ int find_destination(int directory, const char* directory_path, const char* name
     struct stat status;
     if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? 0 : errno;
+    target.named = true;
     const bool link = S_ISLNK(status.st_mode);
     // A link that leads nowhere is replaced like a missing file.
     if (link && ::fstatat(directory, name, &status, 0) != 0) return 0;
     if (S_ISCHR(status.st_mode) || S_ISREG(status.st_mode)) {
-        if (read_only(status)) return EACCES;
+        // A file the user may not write is kept as cp would keep it, even
+        // where the directory would let it be replaced.
+        if (read_only(status) || ::faccessat(directory, name, W_OK, AT_EACCESS) != 0) return EACCES;
     } else {
         return EACCES;
     }
@@ -217,15 +222,20 @@ void set_attributes(int fd, const struct stat& source, const destination& target
     (void)::futimens(fd, times);
 }
 
-// Opens the target itself for writing, without waiting, when it is still a
-// file of type (S_IFREG or S_IFCHR). Returns 0 or an errno.
+// Opens the target itself for writing when it is still a file of type
+// (S_IFREG or S_IFCHR). Only the open does not wait, so that whatever took
+// the name meanwhile cannot hold it up; the writes then wait for a device
+// that is slow to take them. Returns 0 or an errno.
 int open_for_writing(const destination& target, mode_t type, descriptor& file) {
     file.reset(
         ::openat(target.directory, target.name, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) return errno;
     struct stat now;
     if (::fstat(file.get(), &now) != 0) return errno;
-    return (now.st_mode & S_IFMT) == type ? 0 : EACCES;
+    if ((now.st_mode & S_IFMT) != type) return EACCES;
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+    return 0;
 }
 
 // Where the directory takes no new file but the target itself may be
@@ -241,6 +251,17 @@ int copy_in_place(int source, const struct stat& status, const destination& targ
     return error;
 }
 
+// Whether the directory keeps each user's files (the sticky bit) so that
+// the target, being neither the user's nor the directory owner's, cannot be
+// replaced by another file; only root is let through.
+bool kept_for_its_owner(const destination& target) {
+    const uid_t user = ::geteuid();
+    if (user == 0 || target.existing.st_uid == user) return false;
+    struct stat directory;
+    return ::fstat(target.directory, &directory) == 0 && (directory.st_mode & S_ISVTX) != 0 &&
+           directory.st_uid != user;
+}
+
 // Copies one file. Returns 0 or an errno.
 int copy_file(int source_directory, const char* source_name, destination& target) {
     descriptor source(open_regular_file(source_directory, source_name));
@@ -254,6 +275,11 @@ int copy_file(int source_directory, const char* source_name, destination& target
         if (const int error = open_for_writing(target, S_IFCHR, device); error != 0) return error;
         return copy_bytes(source.get(), device.get());
     }
+    // A directory that keeps each user's files (the sticky bit) takes a new
+    // file but lets nobody else's file be replaced: a writable target there
+    // is rewritten where it stands, as cp does.
+    if (target.exists && kept_for_its_owner(target))
+        return copy_in_place(source.get(), status, target);
     new_file copy;
     int error = create_new_file(target.directory, copy);
     if (error == EACCES && target.exists) return copy_in_place(source.get(), status, target);
@@ -265,11 +291,13 @@ int copy_file(int source_directory, const char* source_name, destination& target
     if (error == 0)
         error = placing = put_in_place(copy, target.directory, target.name, target.exists);
     if (copy.name[0] != '\0') ::unlinkat(target.directory, copy.name, 0);
-    // A directory that keeps each user's files (the sticky bit) takes the new
-    // file but lets nobody else's file be replaced: a writable target there
-    // is rewritten where it stands, as cp does.
-    if (placing == EPERM && target.exists && ::lseek(source.get(), 0, SEEK_SET) == 0)
+    // A target that could not be replaced all the same (root without the
+    // privilege, as in some containers) is rewritten where it stands, once
+    // the new file has given its blocks back.
+    if (placing == EPERM && target.exists && ::lseek(source.get(), 0, SEEK_SET) == 0) {
+        copy.fd.reset();
         return copy_in_place(source.get(), status, target);
+    }
     if (error != 0) return error;
     // Once fsync has succeeded the bytes are on the disk, whatever close says.
     copy.fd.reset();
@@ -282,11 +310,6 @@ bool same_file(int directory_a, const char* a, int directory_b, const char* b) {
     struct stat y;
     return ::fstatat(directory_a, a, &x, 0) == 0 && ::fstatat(directory_b, b, &y, 0) == 0 &&
            x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
-bool exists(int directory, const char* name) {
-    struct stat status;
-    return ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Opens the directory a copy goes to; target.pattern is the name in it, ""
@@ -357,7 +380,7 @@ bool copy_files(const disk_command& command) {
         }
         destination where;
         error = find_destination(target.directory.get(), target.directory_path, target_name, where);
-        if (error == 0 && !overwrite_all && exists(target.directory.get(), target_name)) {
+        if (error == 0 && !overwrite_all && where.named) {
             char shown[PATH_MAX + name_size];
             join_path(target.directory_path, target_name, shown, sizeof shown);
             const char reply = ask_letter("Overwrite ", shown, " (Yes/No/All)? ", "yna");

@@ -10,10 +10,6 @@ bool is_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Glob matching of name against pattern[0, end): * any run, ? one character.
 bool glob(const char* pattern, const char* end, const char* name) {
     const char* star = nullptr;
@@ -63,6 +59,10 @@ bool build_part(const char* p, const char* pattern_end, const char* s, const cha
 }
 
 }  // namespace
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 int compare_ignoring_case(const char* a, const char* b) {
     for (;; ++a, ++b) {

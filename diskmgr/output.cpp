@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "diskmgr/naming.h"
 #include "toolkit/console.h"
 
 namespace mq::diskmgr {
@@ -39,10 +40,6 @@ void pause_listing() {
         screen_text(" ");
     screen_text("\r");
     output.page_rows = 0;
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace

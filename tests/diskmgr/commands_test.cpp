@@ -1,14 +1,20 @@
 // The interpreter's commands on a fresh directory: what each one does to the
 // files, what it says, the questions it asks, and what it never does.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -365,6 +371,27 @@ TEST_F(Commands, CopyRefusesAReadOnlyTargetAsDeleteDoes) {
     }
 }
 
+TEST_F(Commands, CopyRefusesATargetTheUserMayNotWrite) {
+    // Writable by its group alone: neither its owner (where the tests do not
+    // run as root) nor nobody may write it, though the directory lets
+    // anyone replace it. DEL removes it all the same, as the directory
+    // allows.
+    reset({{"l", "->b.txt"}});
+    ASSERT_EQ(chmod("b.txt", 0464), 0);
+    struct stat before;
+    ASSERT_EQ(stat("b.txt", &before), 0);
+    const std::string seen = in_child(true, [] {
+        std::string report;
+        for (const typed_command& command : {copy_cmd("a.txt", "b.txt"), copy_cmd("a.txt", "l")})
+            report += command.described() + ": " + run_typed(command, "y\r").screen + "\n";
+        report += "b.txt=" + contents("b.txt") + "\n";
+        return report + "del: " + run_typed(del_cmd("b.txt")).screen;
+    });
+    EXPECT_EQ(seen, "copy [a.txt] [b.txt]: Access denied\n" + none_copied +
+                        "\ncopy [a.txt] [l]: Access denied\n" + none_copied + "\nb.txt=BB\ndel: ");
+    EXPECT_EQ(tree(), "a.txt=A\nl->b.txt\nsub/\nsub/c.txt=CCC\n");
+}
+
 TEST_F(Commands, AReplacedTargetKeepsItsPermissionsAndANewOneTakesTheSources) {
     const mode_t mask = umask(022);
     ASSERT_EQ(chmod("a.txt", 0777), 0);
@@ -431,6 +458,49 @@ TEST_F(Commands, PermissionsOfDirectoriesAreThoseOfTheUser) {
     chmod("fixed", 0755);
 }
 
+// The names that came and went in a directory while inotify watched it
+// through watcher, one a line; "" when none did.
+std::string names_made_or_removed(int watcher) {
+    std::string seen;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = read(watcher, events, sizeof events)) > 0;) {
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + offset);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            seen += std::string(event->len > 0 ? event->name : "") + "\n";
+        }
+    }
+    return seen;
+}
+
+TEST_F(Commands, AnotherUsersFileInAStickyDirectoryIsRewrittenInOnePass) {
+    // Another user's file, for nobody: root's.
+    if (geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+    fs::create_directory("shared");
+    write_file("shared/s.txt", "S");
+    ASSERT_EQ(chmod("shared/s.txt", 0666), 0);
+    ASSERT_EQ(chmod("shared", 01777), 0);
+    write_file("big", std::string(1 << 20, 'B'));
+    ASSERT_EQ(chmod("big", 0644), 0);
+    struct stat before;
+    ASSERT_EQ(stat("shared/s.txt", &before), 0);
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(inotify_add_watch(watcher, "shared", IN_CREATE | IN_DELETE | IN_MOVE), 0);
+    const std::string seen = in_child(
+        true, [] { return run_typed(quiet(copy_cmd("big", "shared\\s.txt")), "y\r").screen; });
+    // No copy of the whole file is made beside it first, only to be thrown
+    // away when it cannot take the file's place.
+    EXPECT_EQ(names_made_or_removed(watcher), "");
+    close(watcher);
+    EXPECT_EQ(seen, "Overwrite shared/s.txt (Yes/No/All)? y");
+    EXPECT_EQ(contents("shared/s.txt"), std::string(1 << 20, 'B'));
+    struct stat after;
+    ASSERT_EQ(stat("shared/s.txt", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 0u);
+}
+
 TEST_F(Commands, NoOpenWaitsForAFifo) {
     ASSERT_EQ(mkfifo("ff", 0666), 0);
     const std::string seen = in_child(false, [] {
@@ -448,6 +518,53 @@ TEST_F(Commands, NoOpenWaitsForAFifo) {
     EXPECT_EQ(tree(),
               "a.txt=A\nb.txt=BB\nff (special)\nsub/\nsub/a.txt=A\nsub/b.txt=BB\n"
               "sub/c.txt=CCC\n");
+}
+
+TEST_F(Commands, CopyToADeviceWaitsForItToTakeEveryByte) {
+    // A terminal whose reader starts late: its buffer is full long before
+    // a file of a megabyte is through.
+    std::string bytes;
+    for (int i = 0; bytes.size() < (1u << 20); ++i)
+        bytes += "line " + std::to_string(i) + " of the file\n";
+    write_file("big", bytes);
+    int master = -1;
+    int slave = -1;
+    char slave_name[64];
+    ASSERT_EQ(openpty(&master, &slave, slave_name, nullptr, nullptr), 0);
+    termios raw;
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+    // The slave stays open here too, so that nothing written waits in vain
+    // once the copy has closed it.
+    const std::string seen = in_child(false, [&] {
+        std::string received;
+        std::atomic<bool> copied{false};
+        std::thread reader([&] {
+            usleep(100000);
+            char chunk[4096];
+            while (received.size() < bytes.size()) {
+                // Nothing more comes a while after the copy is over.
+                const bool over = copied;
+                pollfd ready = {master, POLLIN, 0};
+                const int waiting = poll(&ready, 1, 100);
+                if (waiting < 0 || (waiting == 0 && over)) break;
+                if (waiting == 0) continue;
+                const ssize_t got = read(master, chunk, sizeof chunk);
+                if (got <= 0) break;
+                received.append(chunk, static_cast<std::size_t>(got));
+            }
+        });
+        const command_result result = run_typed(copy_cmd("big", slave_name), "y\r");
+        copied = true;
+        reader.join();
+        return std::string(result.succeeded ? "succeeded: " : "failed: ") + result.screen + "\n" +
+               (received == bytes ? "every byte" : std::to_string(received.size()) + " bytes");
+    });
+    close(slave);
+    close(master);
+    EXPECT_EQ(seen, "succeeded: Overwrite " + std::string(slave_name) + " (Yes/No/All)? y\n" +
+                        one_copied + "\nevery byte");
 }
 
 // The file a running copy writes, as the kernel names it: any descriptor

@@ -4,8 +4,9 @@
 // its capacity and the matcher agrees with a plain model of the matching
 // rules. Then the commands themselves, on a scratch directory made afresh
 // for each input: whatever the names and answers, no file changes, appears
-// or goes unless a typed name stands for it, and the files in a folder no
-// name can reach keep every byte.
+// or goes unless the command may touch it through a typed name (under COPY
+// only the target may change: its sources stay as they were), and the files
+// in a folder no name can reach keep every byte.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -177,34 +178,76 @@ std::vector<std::string> path_parts(const std::string& name) {
     return parts;
 }
 
-bool touches_everything(const std::string& name) {
-    return path_parts(name).empty();
-}
+// Where a typed name points: a folder of the scratch directory and the
+// entries in it that the name stands for.
+struct place {
+    bool reachable;       // false when the name leads to none of the scratch files
+    std::string folder;   // "" for the scratch directory, "d" for d/
+    std::string pattern;  // the name's last part
+    bool whole;           // the name is the folder's own: it stands for every entry in it
+};
 
-// The name's last part when the name stands for something at the top of
-// the scratch directory; "" when it lies deeper.
-std::string last_part_here(const std::string& name) {
+// Where name points. With expand, as DIR, COPY and DEL take a name, a
+// folder's own name stands for every file in it; REN takes it as it is.
+place place_of(const std::string& name, bool expand) {
     const std::vector<std::string> parts = path_parts(name);
-    return parts.size() == 1 ? parts[0] : std::string();
+    if (parts.empty()) return {true, "", ".", expand};
+    if (parts.size() == 1 && parts[0] == "d" && expand) return {true, "d", "*", true};
+    if (parts.size() == 1) return {true, "", parts[0], false};
+    if (parts.size() == 2 && parts[0] == "d") return {true, "d", parts[1], false};
+    return {false, "", "", false};
 }
 
-bool may_touch(const std::string& top_name, const std::string& first, const std::string& second,
-               const file_tree& before) {
-    for (const std::string* name : {&first, &second}) {
-        if (touches_everything(*name)) return true;
-        const std::string last = last_part_here(*name);
-        if (last.empty()) continue;
-        if (last == top_name || dm::match_wildcard(last.c_str(), top_name.c_str())) return true;
-    }
-    // A target pattern builds names from the sources, wherever they are.
-    const std::string target = last_part_here(second);
-    if (!dm::has_wildcards(target.c_str())) return false;
+bool stands_for(const place& where, const std::string& folder, const std::string& name) {
+    return where.reachable && where.folder == folder &&
+           (where.whole || dm::match_wildcard(where.pattern.c_str(), name.c_str()));
+}
+
+// Whether the target pattern builds name from one of the files source
+// stands for.
+bool built_from(const std::string& pattern, const place& source, const std::string& name,
+                const file_tree& before) {
+    if (!dm::has_wildcards(pattern.c_str())) return false;
     for (const auto& [path, contents] : before) {
-        const std::string source = fs::path(path).filename().string();
+        const fs::path entry(path);
+        if (!stands_for(source, entry.parent_path().string(), entry.filename().string())) continue;
         char built[512];
-        if (dm::build_target_name(target.c_str(), source.c_str(), built, sizeof built) &&
-            top_name == built)
+        if (dm::build_target_name(pattern.c_str(), entry.filename().c_str(), built, sizeof built) &&
+            name == built)
             return true;
+    }
+    return false;
+}
+
+// Whether the entry at path may change, appear or go when verb runs with
+// the typed names first and second. DIR changes nothing; DEL takes away
+// what its name stands for; REN takes the files its first name stands for
+// to the new names, in their own folder; COPY writes only its target, and
+// its sources stay as they were.
+bool may_change(dm::command_verb verb, const std::string& path, const std::string& first,
+                const std::string& second, const file_tree& before) {
+    const fs::path entry(path);
+    const std::string folder = entry.parent_path().string();
+    const std::string name = entry.filename().string();
+    switch (verb) {
+        case dm::command_verb::dir:
+            return false;
+        case dm::command_verb::del:
+            return stands_for(place_of(first, true), folder, name);
+        case dm::command_verb::copy: {
+            const place source = place_of(first, true);
+            const place target = place_of(second, true);
+            return stands_for(target, folder, name) ||
+                   (target.reachable && target.folder == folder &&
+                    built_from(target.pattern, source, name, before));
+        }
+        case dm::command_verb::ren: {
+            const place source = place_of(first, false);
+            const place target = {source.reachable, source.folder, second, false};
+            return stands_for(source, folder, name) || stands_for(target, folder, name) ||
+                   (source.reachable && source.folder == folder &&
+                    built_from(second, source, name, before));
+        }
     }
     return false;
 }
@@ -242,11 +285,11 @@ void check_commands(std::uint8_t control, const std::string& first_bytes,
     if (!stays_inside(first) || !stays_inside(second)) return;
     make_scratch();
     const file_tree before = read_tree();
+    const dm::command_verb verb = static_cast<dm::command_verb>(control % 4);
     {
         mq::script_console console;
         console.record(false);
         console.type(keys.substr(0, 64));
-        const dm::command_verb verb = static_cast<dm::command_verb>(control % 4);
         const dm::disk_command command = {
             verb, first.c_str(),
             verb == dm::command_verb::dir || verb == dm::command_verb::del ? "" : second.c_str(),
@@ -254,10 +297,6 @@ void check_commands(std::uint8_t control, const std::string& first_bytes,
             (control & 8) != 0 ? dm::output_kind::discard : dm::output_kind::screen};
         dm::run_command(command);
     }
-    // DIR changes nothing; DEL only takes files away.
-    const bool lists = control % 4 == static_cast<int>(dm::command_verb::dir);
-    const bool deletes = control % 4 == static_cast<int>(dm::command_verb::del);
-    const std::string& target = lists || deletes ? first : second;
     const file_tree after = read_tree();
     std::map<std::string, bool> seen;
     for (const auto& [path, contents] : before)
@@ -272,19 +311,19 @@ void check_commands(std::uint8_t control, const std::string& first_bytes,
         if (same) continue;
         // keep/ is out of reach; no temporary file is left behind anywhere.
         if (path.rfind("keep", 0) == 0 || path.find(".mq-copy") != std::string::npos) std::abort();
-        if (lists || (deletes && (old_entry == before.end() || new_entry != after.end())))
+        // DEL only takes files away.
+        if (verb == dm::command_verb::del &&
+            (old_entry == before.end() || new_entry != after.end()))
             std::abort();
-        // Files inside d/ are reached through a name with a directory part.
-        if (path.find('/') != std::string::npos) continue;
-        if (!may_touch(path, first, target, before)) std::abort();
+        if (!may_change(verb, path, first, second, before)) std::abort();
     }
 }
 
 }  // namespace
 
 // The input is a capacity byte, a control byte (the command's verb, paging
-// and output), then a command line, a pattern, a name, and the typed names
-// and answers of a command, separated by zero bytes.
+// and output), then a typed word to be made a path, a pattern, a name, and
+// the typed names and answers of a command, separated by zero bytes.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const int capacity = 1 + data[0] % 64;
@@ -298,12 +337,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             parts[part].push_back(static_cast<char>(data[i]));
         }
     }
-    const std::string& line = parts[0];
+    const std::string& word = parts[0];
     const std::string& pattern = parts[1];
     const std::string& name = parts[2];
     if (pattern.size() > 64 || name.size() > 64) return 0;
 
-    check_path(line, capacity);
+    check_path(word, capacity);
     if (dm::match_wildcard(pattern.c_str(), name.c_str()) != model_match(pattern, name)) {
         std::abort();
     }

@@ -5,6 +5,9 @@
 
 namespace mq::diskmgr {
 
+// The letters A to Z as a to z; any other byte as it is.
+char lower(char c);
+
 // Compares a and b with the letters A to Z taken as a to z: below, equal to
 // or above zero, as strcmp.
 int compare_ignoring_case(const char* a, const char* b);
