@@ -17,6 +17,7 @@
 #include "diskmgr/naming.h"
 #include "output.h"
 #include "scan.h"
+#include "toolkit/new_file.h"
 #include "toolkit/text_input.h"
 
 namespace mq::diskmgr {
@@ -128,81 +129,6 @@ int copy_bytes(int from, int to) {
     }
 }
 
-// The file a copy is made in before it takes the target's name.
-struct new_file {
-    descriptor fd;
-    char name[64];   // its hidden name in the directory, "" while it has none
-    bool anonymous;  // made without a name: a copy cut short leaves nothing
-};
-
-// The next hidden name for a file of this process beside a target.
-void next_hidden_name(char* name, std::size_t size) {
-    static unsigned counter = 0;
-    std::snprintf(name, size, ".mq-copy-%d-%u", static_cast<int>(::getpid()), ++counter);
-}
-
-// Whether a file without a name can be given one: through its entry in
-// /proc/self/fd, which needs /proc.
-bool can_link_anonymous() {
-    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
-    return can;
-}
-
-// A new file in directory, without a name where the file system allows it
-// and with a hidden one elsewhere. Returns 0 or an errno.
-int create_new_file(int directory, new_file& file) {
-    file.name[0] = '\0';
-    file.anonymous = false;
-    if (can_link_anonymous()) {
-        const int fd = ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            file.fd.reset(fd);
-            file.anonymous = true;
-            return 0;
-        }
-        // These say the file system (or the kernel) makes no files without a name.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    }
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        next_hidden_name(file.name, sizeof file.name);
-        const int fd =
-            ::openat(directory, file.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            file.fd.reset(fd);
-            return 0;
-        }
-        if (errno != EEXIST) break;
-    }
-    const int error = errno;
-    file.name[0] = '\0';
-    return error;
-}
-
-// Gives the finished file the target's name; replace tells whether a file
-// has that name now. A file without a name is linked in directly when the
-// name is free; a name in use is replaced by a rename, in one step.
-int put_in_place(new_file& file, int directory, const char* name, bool replace) {
-    if (file.anonymous) {
-        char self[32];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd.get());
-        if (!replace) {
-            if (::linkat(AT_FDCWD, self, directory, name, AT_SYMLINK_FOLLOW) == 0) return 0;
-            if (errno != EEXIST) return errno;
-        }
-        for (;;) {
-            next_hidden_name(file.name, sizeof file.name);
-            if (::linkat(AT_FDCWD, self, directory, file.name, AT_SYMLINK_FOLLOW) == 0) break;
-            if (errno != EEXIST) {
-                file.name[0] = '\0';
-                return errno;
-            }
-        }
-    }
-    if (::renameat(directory, file.name, directory, name) != 0) return errno;
-    file.name[0] = '\0';
-    return 0;
-}
-
 // The new file's permissions, owner and times: a replaced file keeps its
 // permissions and owner, a new one gets the source's permissions as any new
 // file would; both keep the source's times. A file system that refuses them
@@ -281,26 +207,22 @@ int copy_file(int source_directory, const char* source_name, destination& target
     if (target.exists && kept_for_its_owner(target))
         return copy_in_place(source.get(), status, target);
     new_file copy;
-    int error = create_new_file(target.directory, copy);
+    int error = copy.create(target.directory, ".mq-copy");
     if (error == EACCES && target.exists) return copy_in_place(source.get(), status, target);
     if (error != 0) return error;
-    error = copy_bytes(source.get(), copy.fd.get());
-    if (error == 0 && ::fsync(copy.fd.get()) != 0) error = errno;
-    if (error == 0) set_attributes(copy.fd.get(), status, target);
+    error = copy_bytes(source.get(), copy.fd());
+    if (error == 0 && ::fsync(copy.fd()) != 0) error = errno;
+    if (error == 0) set_attributes(copy.fd(), status, target);
     int placing = 0;  // what giving the file its name met
-    if (error == 0)
-        error = placing = put_in_place(copy, target.directory, target.name, target.exists);
-    if (copy.name[0] != '\0') ::unlinkat(target.directory, copy.name, 0);
+    if (error == 0) error = placing = copy.put_in_place(target.name, target.exists);
+    // Once fsync has succeeded the bytes are on the disk, whatever close
+    // says; a file that did not take the name gives its blocks back.
+    copy.discard();
     // A target that could not be replaced all the same (root without the
-    // privilege, as in some containers) is rewritten where it stands, once
-    // the new file has given its blocks back.
-    if (placing == EPERM && target.exists && ::lseek(source.get(), 0, SEEK_SET) == 0) {
-        copy.fd.reset();
+    // privilege, as in some containers) is rewritten where it stands.
+    if (placing == EPERM && target.exists && ::lseek(source.get(), 0, SEEK_SET) == 0)
         return copy_in_place(source.get(), status, target);
-    }
     if (error != 0) return error;
-    // Once fsync has succeeded the bytes are on the disk, whatever close says.
-    copy.fd.reset();
     ::fsync(target.directory);
     return 0;
 }

@@ -1,7 +1,7 @@
 // mq edit: a program file edited in the user's own editor. The program goes
 // to a private temporary copy as UTF-8 with LF line ends; after the editor
 // the text is checked, converted back to code page 437 with CR LF, and
-// replaces the file in one rename, keeping its mode.
+// replaces the file in one step, keeping its mode.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -23,6 +23,7 @@
 #include "mq/tools.h"
 #include "quil/program_reader.h"
 #include "toolkit/cp437.h"
+#include "toolkit/new_file.h"
 
 namespace mq::tools {
 namespace {
@@ -191,34 +192,37 @@ class edit_copy {
     bool watching_ = false;
 };
 
-// Replaces the file at target by bytes in one rename: a temporary file
-// beside it gets the bytes, the mode and the owner of the old file (old;
-// nullptr for a new one) and reaches the disk first. The temporary name is
-// short, so that a file whose name is as long as a name may be can still be
-// replaced.
+// Replaces the file at target by bytes in one step: a new file beside it
+// gets the bytes, the mode and the owner of the old file (old; nullptr for
+// a new one) and reaches the disk before it takes the name.
 bool replace_file(const std::string& target, std::string_view bytes, const struct stat* old,
                   mode_t mode, std::string& reason) {
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    std::string temporary = folder + "/.mq-edit-XXXXXX";
-    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) {
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) {
         reason = std::strerror(errno);
         return false;
     }
-    // The owner stays too, where this process may give the file away.
-    if (old != nullptr && (old->st_uid != geteuid() || old->st_gid != getegid())) {
-        [[maybe_unused]] const int kept = fchown(descriptor, old->st_uid, old->st_gid);
+    new_file file;
+    int error = file.create(directory, ".mq-edit");
+    if (error == 0) {
+        // The owner stays too, where this process may give the file away.
+        if (old != nullptr && (old->st_uid != geteuid() || old->st_gid != getegid())) {
+            [[maybe_unused]] const int kept = fchown(file.fd(), old->st_uid, old->st_gid);
+        }
+        errno = 0;
+        if (!write_all(file.fd(), bytes) || fchmod(file.fd(), mode) != 0 || fsync(file.fd()) != 0)
+            error = errno != 0 ? errno : EIO;
     }
-    const bool done =
-        write_all(descriptor, bytes) && fchmod(descriptor, mode) == 0 && fsync(descriptor) == 0;
-    const int saved_errno = errno;
-    if (close(descriptor) != 0 || !done || rename(temporary.c_str(), target.c_str()) != 0) {
-        reason = std::strerror(done ? errno : saved_errno);
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    if (error == 0) error = file.put_in_place(base.c_str(), old != nullptr);
+    file.discard();
+    // The new name lasts once the directory is on the disk too.
+    if (error == 0) fsync(directory);
+    close(directory);
+    if (error != 0) reason = std::strerror(error);
+    return error == 0;
 }
 
 // Reads one line of the user's answer; false at the end of input.

@@ -1,0 +1,100 @@
+// A new file that takes another's name whole: nothing of it is seen in the
+// directory before it is put in place, and a file that never takes its name
+// leaves nothing behind.
+#include "toolkit/new_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/fresh_directory.h"
+
+namespace mq {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NewFile : public test_support::fresh_directory {
+  protected:
+    void SetUp() override {
+        fresh_directory::SetUp();
+        directory_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(directory_fd, 0);
+    }
+    void TearDown() override {
+        close(directory_fd);
+        fresh_directory::TearDown();
+    }
+    // A new file holding bytes, made and written but not yet in place.
+    void make(new_file& file, const std::string& bytes) const {
+        ASSERT_EQ(file.create(directory_fd, ".mq-test"), 0);
+        ASSERT_EQ(write(file.fd(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    static ino_t inode(const char* name) {
+        struct stat status;
+        return stat(name, &status) == 0 ? status.st_ino : 0;
+    }
+    int directory_fd = -1;
+};
+
+TEST_F(NewFile, TakesAFreeNameOrReplacesAFileWholeInOneStep) {
+    {
+        new_file file;
+        make(file, "first");
+        EXPECT_EQ(listing(), "") << "the file is seen before it is in place";
+        EXPECT_EQ(file.put_in_place("p.MQP", false), 0);
+    }
+    EXPECT_EQ(contents("p.MQP"), "first");
+
+    const ino_t old = inode("p.MQP");
+    {
+        new_file file;
+        make(file, "second");
+        EXPECT_EQ(contents("p.MQP"), "first");
+        EXPECT_EQ(file.put_in_place("p.MQP", true), 0);
+    }
+    EXPECT_EQ(contents("p.MQP"), "second");
+    EXPECT_NE(inode("p.MQP"), old) << "replaced where it stood, not in one step";
+    EXPECT_EQ(listing(), "p.MQP\n");
+
+    // A name taken meanwhile by another file is replaced all the same.
+    write_file("q.MQP", "someone else's");
+    {
+        new_file file;
+        make(file, "third");
+        EXPECT_EQ(file.put_in_place("q.MQP", false), 0);
+    }
+    EXPECT_EQ(contents("q.MQP"), "third");
+    EXPECT_EQ(listing(), "p.MQP\nq.MQP\n");
+}
+
+TEST_F(NewFile, AFileThatNeverTakesItsNameLeavesNothing) {
+    {
+        new_file file;
+        make(file, "lost");
+    }
+    EXPECT_EQ(listing(), "");
+
+    // A folder where the file was cannot be replaced by it.
+    fs::create_directory("p.MQP");
+    {
+        new_file file;
+        make(file, "bytes");
+        EXPECT_EQ(file.put_in_place("p.MQP", true), EISDIR);
+    }
+    EXPECT_TRUE(fs::is_directory("p.MQP"));
+    EXPECT_EQ(listing(), "p.MQP\n");
+
+    // A directory that does not exist takes no file at all.
+    new_file file;
+    EXPECT_EQ(file.create(-1, ".mq-test"), EBADF);
+}
+
+}  // namespace
+}  // namespace mq

@@ -1,0 +1,93 @@
+#include "toolkit/new_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace mq {
+namespace {
+
+// Whether a file without a name can be given one: through its entry in
+// /proc/self/fd, which needs /proc.
+bool can_link_anonymous() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+}  // namespace
+
+// The next hidden name of this process beside the target: prefix, the
+// process and a count.
+bool new_file::next_hidden_name() {
+    static unsigned counter = 0;
+    const int length = std::snprintf(name_, sizeof name_, "%s-%d-%u", prefix_,
+                                     static_cast<int>(::getpid()), ++counter);
+    return length > 0 && static_cast<std::size_t>(length) < sizeof name_;
+}
+
+int new_file::create(int directory, const char* prefix) {
+    discard();
+    directory_ = directory;
+    prefix_ = prefix;
+    if (can_link_anonymous()) {
+        fd_ = ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            anonymous_ = true;
+            return 0;
+        }
+        // These say the file system (or the kernel) makes no files without a name.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    }
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (!next_hidden_name()) return ENAMETOOLONG;
+        fd_ = ::openat(directory, name_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ >= 0) return 0;
+        if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    name_[0] = '\0';
+    return error;
+}
+
+// A file without a name is linked in directly when the name is free; a name
+// in use is replaced by linking the file under a hidden name, then renaming.
+int new_file::put_in_place(const char* name, bool replace) {
+    if (anonymous_) {
+        char self[32];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+        if (!replace) {
+            if (::linkat(AT_FDCWD, self, directory_, name, AT_SYMLINK_FOLLOW) == 0) {
+                anonymous_ = false;
+                return 0;
+            }
+            if (errno != EEXIST) return errno;
+        }
+        for (;;) {
+            if (!next_hidden_name()) {
+                name_[0] = '\0';
+                return ENAMETOOLONG;
+            }
+            if (::linkat(AT_FDCWD, self, directory_, name_, AT_SYMLINK_FOLLOW) == 0) break;
+            if (errno != EEXIST) {
+                name_[0] = '\0';
+                return errno;
+            }
+        }
+        anonymous_ = false;
+    }
+    if (::renameat(directory_, name_, directory_, name) != 0) return errno;
+    name_[0] = '\0';
+    return 0;
+}
+
+void new_file::discard() {
+    if (name_[0] != '\0') ::unlinkat(directory_, name_, 0);
+    name_[0] = '\0';
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    anonymous_ = false;
+}
+
+}  // namespace mq
