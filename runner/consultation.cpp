@@ -1,5 +1,6 @@
 #include "runner/consultation.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "toolkit/text_input.h"
@@ -60,6 +61,23 @@ const program_line& consultation_line(const consultation& run, std::int32_t numb
 quil::load_outcome load_consultation(consultation& run, int descriptor) {
     descriptor_source source(descriptor);
     return quil::load_program_lines(source, run.program_lines, program_slots, run.next_line);
+}
+
+void clear_consultation(consultation& run) {
+    // Slots from 1 up to the counter are the only ones a load or a run writes.
+    const auto used = [](std::int32_t next, std::int32_t slots) {
+        return static_cast<std::size_t>(std::clamp(next, 0, slots));
+    };
+    std::memset(run.program_lines, 0, sizeof(program_line) * used(run.next_line, program_slots));
+    const std::size_t conclusions = used(run.next_conclusion, conclusion_slots);
+    std::memset(run.conclusions, 0, sizeof(program_line) * conclusions);
+    std::memset(run.sources, 0, sizeof(conclusion_source) * conclusions);
+    run.next_line = 0;
+    run.current_line = 0;
+    std::memset(run.typed_answer, 0, sizeof run.typed_answer);
+    run.answers_given = 0;
+    run.last_question_line = 0;
+    run.next_conclusion = 0;
 }
 
 void start_consultation(consultation& run) {

@@ -148,7 +148,9 @@ stage show_conclusions() {
 }
 
 void run_runner() {
-    std::memset(&state, 0, sizeof state);
+    clear_consultation(state);
+    std::memset(state.program_filename, 0, sizeof state.program_filename);
+    state.output_row = 0;
     stage current = stage::name_prompt;
     while (current != stage::finished) {
         switch (current) {

@@ -247,7 +247,7 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
         std::fprintf(err, "mq: %s: %s\n", file.c_str(), reason.c_str());
         return 2;
     }
-    std::memset(&run, 0, sizeof run);
+    runner::clear_consultation(run);
     const quil::load_outcome loaded = runner::load_consultation(run, descriptor);
     close(descriptor);
     if (loaded != quil::load_outcome::loaded) {

@@ -141,5 +141,43 @@ TEST_F(Consultation, EndsWhereTheCallerOrTheProgramEndsIt) {
     }
 }
 
+// After any run, clearing gives back a state that is zero in every byte,
+// so that the next load finds the zeroed table it needs and no line or
+// conclusion of the last program shows through in a shorter one.
+TEST_F(Consultation, ClearingAfterARunLeavesEveryByteZero) {
+    std::string too_long;
+    for (int i = 0; i <= max_program_lines; ++i)
+        too_long += "PRINT\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> answers;
+    } cases[] = {
+        {"conclusions recorded",
+         saved({"ASK", "Q", "IF", "yes", "no", "yes", "IF", "x", "not x", "x", "CONCLUSIONS"}),
+         {"yes"}},
+        {"lines cut at the slot's size", saved({std::string(90, 'A'), "ASK", "Q"}), {}},
+        {"a program longer than the table", too_long, {}},
+    };
+    const auto zero = std::make_unique<consultation>();
+    std::memset(zero.get(), 0, sizeof(consultation));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("p.MQP", c.bytes);
+        auto run = std::make_unique<consultation>();
+        std::memset(run.get(), 0, sizeof(consultation));
+        const int descriptor = open("p.MQP", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+        load_consultation(*run, descriptor);
+        close(descriptor);
+        start_consultation(*run);
+        recording_events events(c.answers);
+        run_to_end(*run, events);
+        ASSERT_NE(std::memcmp(run.get(), zero.get(), sizeof(consultation)), 0);
+        clear_consultation(*run);
+        EXPECT_EQ(std::memcmp(run.get(), zero.get(), sizeof(consultation)), 0);
+    }
+}
+
 }  // namespace
 }  // namespace mq::runner

@@ -76,6 +76,12 @@ enum class step_result : std::uint8_t {
 // must be zero (the loader stores nothing for a read that finds no data).
 quil::load_outcome load_consultation(consultation& run, int descriptor);
 
+// Makes run zero again after an earlier run, clearing only the table slots
+// that run wrote: a state that is zero already (static storage, never used)
+// is left untouched, so that its tables stay unmapped until a program fills
+// them.
+void clear_consultation(consultation& run);
+
 // Starts the run at line 1 with no answer and no conclusion.
 void start_consultation(consultation& run);
 
