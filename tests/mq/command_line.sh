@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # mq's command line: `mq NAME` becomes that program (same process, same
 # standard input, its exit status), found from mq's own file whatever PATH
-# says; any other argument is a usage error.
+# says; any other argument is an error named on standard error.
 set -u
 mq_built=$1
+source_dir=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failed=0
@@ -54,17 +55,144 @@ for here in without with; do
         fail "helpview $here a help file here ran in $got, expected $want"
 done
 
-# Anything else: the usage line on standard error, status 2, nothing started.
-for arguments in "bogus" "runner extra" "mq" "" "RUNNER" "-h"; do
+# Anything else: the reason and a pointer to the help on standard error,
+# status 2, nothing started.
+while IFS='|' read -r arguments reason; do
     rm -f "$tmp/report"
     # shellcheck disable=SC2086
-    "$prefix/bin/mq" ${arguments:-""} > "$tmp/out" 2> "$tmp/err" < /dev/null
+    timeout 10 "$prefix/bin/mq" ${arguments:-""} > "$tmp/out" 2> "$tmp/err" < /dev/null
     status=$?
+    want="$reason
+Try 'mq --help' for more information."
     [ "$status" -eq 2 ] || fail "mq '$arguments': status $status, expected 2"
-    [ "$(cat "$tmp/err")" = "usage: mq [creator | editor | runner | helpview | diskmgr]" ] ||
-        fail "mq '$arguments': stderr '$(cat "$tmp/err")'"
+    [ "$(cat "$tmp/err")" = "$want" ] || fail "mq '$arguments': stderr '$(cat "$tmp/err")'"
     [ ! -s "$tmp/out" ] || fail "mq '$arguments' wrote to standard output"
     [ ! -e "$tmp/report" ] || fail "mq '$arguments' started a program"
+done <<'CASES'
+bogus|mq: unknown command 'bogus'
+|mq: unknown command ''
+RUNNER|mq: unknown command 'RUNNER'
+mq|mq: unknown command 'mq'
+runner extra|mq: extra operand 'extra'
+runner --help|mq: extra operand '--help'
+--bogus|mq: unrecognized option '--bogus'
+--|mq: unrecognized option '--'
+-h|mq: invalid option -- 'h'
+--version 2|mq: extra operand '2'
+CASES
+
+# Every subcommand's help: the same text from `mq NAME --help` (wherever
+# --help stands before "--"), `mq help NAME` and `mq --help NAME`, on
+# standard output with status 0, its usage first; and mq --help lists them all.
+mq=$prefix/bin/mq
+marker=$tmp/editor-started
+printf '#!/bin/sh\ntouch "%s"\n' "$marker" > "$tmp/editor.sh"
+chmod +x "$tmp/editor.sh"
+export VISUAL=$tmp/editor.sh
+timeout 10 "$mq" --help > "$tmp/general" 2> "$tmp/err" < /dev/null ||
+    fail "mq --help: status $?"
+for command in check list edit run test graph; do
+    for way in "$command --help" "$command car --help" "help $command" "--help $command"; do
+        # shellcheck disable=SC2086
+        timeout 10 "$mq" $way > "$tmp/out" 2> "$tmp/err" < /dev/null
+        status=$?
+        [ "$status" -eq 0 ] && [ ! -s "$tmp/err" ] ||
+            fail "mq $way: status $status, err '$(cat "$tmp/err")'"
+        [ "$(head -1 "$tmp/out")" = "$(head -1 "$tmp/out" | grep "^Usage: mq $command PROGRAM")" ] &&
+            [ -s "$tmp/out" ] || fail "mq $way: first line '$(head -1 "$tmp/out")'"
+        [ "$way" = "$command --help" ] && cp "$tmp/out" "$tmp/$command.help"
+        cmp -s "$tmp/out" "$tmp/$command.help" || fail "mq $way differs from mq $command --help"
+    done
+    grep -q "^  $command PROGRAM  *[a-z]" "$tmp/general" || fail "mq --help does not list $command"
+    # Every option the help lists is one the parser takes: given with a value
+    # where the help shows one, the complaint is about the missing file only.
+    grep -o '^  --[a-z]*\( [^ ]*\)\?' "$tmp/$command.help" | grep -v -- '--help' |
+        while read -r option value; do
+            [ -n "$value" ] && value=${value%%|*}
+            # shellcheck disable=SC2086
+            timeout 10 "$mq" $command "$option" $value -- no-such-program > "$tmp/out" 2> "$tmp/err" \
+                < /dev/null
+            ! grep -q "option\|operand" "$tmp/err" ||
+                fail "mq $command $option $value: $(cat "$tmp/err")"
+        done
+done
+[ ! -e "$marker" ] || fail "a --help started the editor"
+grep -q '^  help \[COMMAND\]' "$tmp/general" && grep -q '^  --version' "$tmp/general" ||
+    fail "mq --help does not list help and --version: $(cat "$tmp/general")"
+grep -qx 'Usage: mq run PROGRAM \[--answers FILE\] \[--format text|json\] \[--explain\]' \
+    "$tmp/run.help" || fail "mq run --help: $(head -1 "$tmp/run.help")"
+grep -qx 'Usage: mq test PROGRAM \[--coverage\] \[--generate\]' "$tmp/test.help" ||
+    fail "mq test --help: $(head -1 "$tmp/test.help")"
+
+# --version in the GNU form, its copyright line the licence's own.
+timeout 10 "$mq" --version > "$tmp/out" 2> "$tmp/err" < /dev/null
+status=$?
+[ "$status" -eq 0 ] && [ ! -s "$tmp/err" ] || fail "mq --version: status $status"
+[ "$(head -1 "$tmp/out")" = "mq (Morvalinqua v1.12) 1.12" ] || fail "mq --version: $(head -1 "$tmp/out")"
+[ "$(sed -n 2p "$tmp/out")" = "$(grep -m1 '^Copyright' "$source_dir/LICENSE")" ] ||
+    fail "mq --version's copyright '$(sed -n 2p "$tmp/out")' is not LICENSE's"
+grep -q '^License MIT' "$tmp/out" && grep -q 'NO WARRANTY' "$tmp/out" ||
+    fail "mq --version names no licence: $(cat "$tmp/out")"
+
+# Wrong arguments to a subcommand: the reason prefixed with the command, a
+# pointer to its help, status 2, nothing on standard output.
+while IFS='|' read -r arguments reason; do
+    # shellcheck disable=SC2086
+    timeout 10 "$mq" $arguments > "$tmp/out" 2> "$tmp/err" < /dev/null
+    status=$?
+    command=${arguments%% *}
+    hint="Try 'mq $command --help' for more information."
+    [ "$command" = help ] && hint="Try 'mq --help' for more information."
+    [ "$status" -eq 2 ] && [ "$(cat "$tmp/err")" = "$reason
+$hint" ] && [ ! -s "$tmp/out" ] ||
+        fail "mq $arguments: status $status, stderr '$(cat "$tmp/err")', expected '$reason'"
+done <<'CASES'
+run|mq run: missing program name
+check|mq check: missing program name
+edit --|mq edit: missing program name
+list a b|mq list: extra operand 'b'
+graph a -- b|mq graph: extra operand 'b'
+run car --bogus|mq run: unrecognized option '--bogus'
+check car --bogus=1|mq check: unrecognized option '--bogus=1'
+test car -x|mq test: invalid option -- 'x'
+run car --format xml|mq run: invalid argument 'xml' for '--format'
+run car --format=|mq run: invalid argument '' for '--format'
+run car --answers|mq run: option '--answers' requires an argument
+run car --explain=yes|mq run: option '--explain' doesn't allow an argument
+check car --help=1|mq check: option '--help' doesn't allow an argument
+help me|mq help: no such command 'me'
+help run run|mq help: extra operand 'run'
+CASES
+[ ! -e "$marker" ] || fail "a wrong command line started the editor"
+
+# "--" ends the options: a program really named --help is checked, listed
+# and run, and a lone "-" is a name too.
+printf '%s\r\n' ASK "Well?" IF yes "no" "yes" CONCLUSIONS > "$tmp/work/--help.MQP"
+cd "$tmp/work" || exit 1
+for arguments in "check -- --help" "list -- --help" "run -- --help --answers /dev/null"; do
+    # shellcheck disable=SC2086
+    timeout 10 "$mq" $arguments > "$tmp/out" 2> "$tmp/err" < /dev/null
+    status=$?
+    grep -q Usage "$tmp/out" && fail "mq $arguments showed the help"
+    case $arguments in
+        check*) [ "$status" -eq 0 ] || fail "mq $arguments: status $status, $(cat "$tmp/out" "$tmp/err")" ;;
+        list*) [ "$status" -eq 0 ] && grep -q 'Well?' "$tmp/out" || fail "mq $arguments: status $status" ;;
+        run*) [ "$status" -eq 2 ] && grep -q 'answers' "$tmp/err" ||
+            fail "mq $arguments: status $status, $(cat "$tmp/err")" ;;
+    esac
+done
+echo yes | timeout 10 "$mq" run -- --help > "$tmp/out" 2> "$tmp/err"
+[ "$?" -eq 0 ] && [ "$(cat "$tmp/out")" = yes ] || fail "mq run -- --help: $(cat "$tmp/out" "$tmp/err")"
+timeout 10 "$mq" check - > "$tmp/out" 2> "$tmp/err" < /dev/null
+[ "$?" -eq 2 ] && grep -q -- '-.MQP' "$tmp/err" || fail "mq check -: $(cat "$tmp/err")"
+
+# Help that cannot be written is an error, never a silent success.
+for arguments in --help "run --help" --version; do
+    # shellcheck disable=SC2086
+    timeout 10 "$mq" $arguments > /dev/full 2> "$tmp/err" < /dev/null
+    status=$?
+    [ "$status" -eq 2 ] && grep -q 'cannot write' "$tmp/err" ||
+        fail "mq $arguments > /dev/full: status $status, err '$(cat "$tmp/err")'"
 done
 
 [ $failed -eq 0 ] && echo ok

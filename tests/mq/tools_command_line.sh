@@ -29,13 +29,13 @@ run --version < /dev/null
 [ "$status" -eq 0 ] && grep -q '1\.12' out && [ ! -s err ] ||
     fail "mq --version: status $status, out '$(cat out)', err '$(cat err)'"
 
-# Wrong arguments: the subcommand's usage on standard error, status 2.
+# Wrong arguments: the reason and a pointer to the help on standard error, status 2.
 for arguments in "check" "list a b" "edit" "run" "run car --format xml" "run car --bogus" \
     "run a b" "run car --answers" "help me" "--version 2"; do
     # shellcheck disable=SC2086
     run $arguments < /dev/null
     [ "$status" -eq 2 ] || fail "mq $arguments: status $status, expected 2"
-    grep -q '^usage: mq ' err || fail "mq $arguments: stderr '$(cat err)'"
+    grep -q "^Try 'mq .*--help' for more information.$" err || fail "mq $arguments: stderr '$(cat err)'"
     [ ! -s out ] || fail "mq $arguments wrote to standard output"
 done
 
