@@ -13,6 +13,7 @@ libexec/morvalinqua/diskmgr
 libexec/morvalinqua/editor
 libexec/morvalinqua/helpview
 libexec/morvalinqua/runner
+share/bash-completion/completions/mq
 share/doc/morvalinqua/changelog.Debian.gz
 share/doc/morvalinqua/copyright
 share/lintian/overrides/morvalinqua
