@@ -119,13 +119,8 @@ int copy_bytes(int from, int to) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return errno;
         if (got == 0) return 0;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t wrote =
-                ::write(to, copy_buffer + done, static_cast<std::size_t>(got - done));
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote < 0) return errno;
-            done += wrote;
-        }
+        if (const int error = write_all(to, copy_buffer, static_cast<std::size_t>(got)); error != 0)
+            return error;
     }
 }
 

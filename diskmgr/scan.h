@@ -9,32 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "toolkit/descriptor.h"
+
 namespace mq::diskmgr {
 
 inline constexpr int name_size = NAME_MAX + 1;  // one directory entry's name
-
-// A file descriptor closed when it goes out of scope.
-class descriptor {
-  public:
-    descriptor() = default;
-    explicit descriptor(int fd) : fd_(fd) {}
-    descriptor(const descriptor&) = delete;
-    descriptor& operator=(const descriptor&) = delete;
-    ~descriptor() { reset(); }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_ = -1;
-};
 
 // What a typed name stands for: a directory and a pattern in it.
 struct file_set {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "toolkit/descriptor.h"
 #include "toolkit/screen.h"
 
 namespace mq::helpview {
@@ -44,16 +45,15 @@ int load_help_lines(mq::byte_source& source) {
 
 screen load_help_file() {
     draw_title_frame();
-    const int fd = open_regular_file(AT_FDCWD, help_file_name);
-    if (fd < 0) {
+    const descriptor file(open_regular_file(AT_FDCWD, help_file_name));
+    if (file.get() < 0) {
         // Where the frame leaves the cursor: column 1 of row 25.
         write_text("%s", "Cannot find help file.  Press any key");
         wait_for_key();
         return screen::finished;
     }
-    descriptor_source source(fd);
+    descriptor_source source(file.get());
     load_help_lines(source);
-    ::close(fd);
     return screen::topic_menu;
 }
 

@@ -1,10 +1,10 @@
 #include "mq/main_menu.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 
+#include "toolkit/descriptor.h"
 #include "toolkit/screen.h"
 
 namespace mq::main_menu {
@@ -27,10 +27,7 @@ constexpr int entry_column = 25;
 }  // namespace
 
 bool help_file_here() {
-    const int fd = open("mq.hlp", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
+    return descriptor(open_regular_file(AT_FDCWD, "mq.hlp")).get() >= 0;
 }
 
 screen show_menu() {

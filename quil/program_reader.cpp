@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "quil/program_file.h"
+#include "toolkit/descriptor.h"
 #include "toolkit/text_input.h"
 
 namespace mq::quil {
@@ -29,26 +30,17 @@ int open_program_file(const char* path, std::string& reason) {
 }
 
 bool read_program_file(const char* path, std::string& bytes, std::string& reason) {
-    const int descriptor = open_program_file(path, reason);
-    if (descriptor < 0) return false;
+    const descriptor file(open_program_file(path, reason));
+    if (file.get() < 0) return false;
     bytes.clear();
     struct stat status;
-    if (fstat(descriptor, &status) == 0 && status.st_size > 0) {
+    if (fstat(file.get(), &status) == 0 && status.st_size > 0) {
         bytes.reserve(static_cast<std::size_t>(status.st_size));
     }
-    char block[65536];
-    for (;;) {
-        const ssize_t got = read(descriptor, block, sizeof block);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            reason = std::strerror(errno);
-            close(descriptor);
-            return false;
-        }
-        bytes.append(block, static_cast<std::size_t>(got));
+    if (const int error = read_all(file.get(), bytes); error != 0) {
+        reason = std::strerror(error);
+        return false;
     }
-    close(descriptor);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "toolkit/descriptor.h"
 #include "toolkit/file_names.h"
 #include "toolkit/screen.h"
 
@@ -86,10 +87,9 @@ stage ask_for_program() {
 }
 
 stage load_program() {
-    const int descriptor = open_regular_file(AT_FDCWD, state.program_filename);
-    if (descriptor < 0) return errno == EINVAL ? stage::unreadable : stage::finished;
-    const quil::load_outcome outcome = load_consultation(state, descriptor);
-    close(descriptor);
+    const descriptor file(open_regular_file(AT_FDCWD, state.program_filename));
+    if (file.get() < 0) return errno == EINVAL ? stage::unreadable : stage::finished;
+    const quil::load_outcome outcome = load_consultation(state, file.get());
     state.output_row = first_output_row;
     switch (outcome) {
         case quil::load_outcome::loaded:

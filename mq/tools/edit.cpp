@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,23 +22,14 @@
 #include "mq/tools.h"
 #include "quil/program_reader.h"
 #include "toolkit/cp437.h"
+#include "toolkit/descriptor.h"
 #include "toolkit/new_file.h"
+#include "toolkit/terminal_modes.h"
 
 namespace mq::tools {
 namespace {
 
 constexpr char what_now[] = "What now? (e)dit again, (d)iscard, (s)ave anyway";
-
-// Writes all of text to descriptor; false on any failure.
-bool write_all(int descriptor, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t wrote = write(descriptor, text.data(), text.size());
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return true;
-}
 
 // The program as the user edits it: one UTF-8 line per file line, each
 // ending in LF. A Ctrl-Z that ends the file, as DOS files often do, marks
@@ -112,12 +102,12 @@ int run_editor(const char* editor, const char* path) {
         const_cast<char*>(editor), const_cast<char*>(path), nullptr};
     posix_spawnattr_t attributes;
     init_child_attributes(attributes);
-    struct termios modes;
-    const bool terminal = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &modes) == 0;
+    terminal_modes modes;
+    modes.save(STDIN_FILENO);
     int status = 0;
     const bool started = run_in_foreground("/bin/sh", nullptr, attributes, arguments, status);
     posix_spawnattr_destroy(&attributes);
-    if (terminal) tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+    modes.restore();
     if (!started) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -179,11 +169,12 @@ class edit_copy {
     const std::string& path() const { return path_; }
 
     bool write(std::string_view text) const {
-        const int descriptor =
-            open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (descriptor < 0) return false;
-        const bool written = write_all(descriptor, text);
-        return close(descriptor) == 0 && written;
+        descriptor file(
+            open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.get() < 0) return false;
+        const int error = write_all(file.get(), text);
+        if (error != 0) errno = error;
+        return error == 0 && close(file.release()) == 0;
     }
 
   private:
@@ -200,7 +191,8 @@ bool replace_file(const std::string& target, std::string_view bytes, const struc
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const descriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int directory = opened.get();
     if (directory < 0) {
         reason = std::strerror(errno);
         return false;
@@ -212,15 +204,13 @@ bool replace_file(const std::string& target, std::string_view bytes, const struc
         if (old != nullptr && (old->st_uid != geteuid() || old->st_gid != getegid())) {
             [[maybe_unused]] const int kept = fchown(file.fd(), old->st_uid, old->st_gid);
         }
-        errno = 0;
-        if (!write_all(file.fd(), bytes) || fchmod(file.fd(), mode) != 0 || fsync(file.fd()) != 0)
-            error = errno != 0 ? errno : EIO;
+        error = write_all(file.fd(), bytes);
+        if (error == 0 && (fchmod(file.fd(), mode) != 0 || fsync(file.fd()) != 0)) error = errno;
     }
     if (error == 0) error = file.put_in_place(base.c_str(), old != nullptr);
     file.discard();
     // The new name lasts once the directory is on the disk too.
     if (error == 0) fsync(directory);
-    close(directory);
     if (error != 0) reason = std::strerror(error);
     return error == 0;
 }

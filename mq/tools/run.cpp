@@ -14,6 +14,7 @@
 #include "quil/program_reader.h"
 #include "runner/consultation.h"
 #include "toolkit/cp437.h"
+#include "toolkit/descriptor.h"
 
 namespace mq::tools {
 namespace {
@@ -242,14 +243,13 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
     }
     // The program first: a missing program is reported at once, even when
     // the answers come from a FIFO that nobody writes yet.
-    const int descriptor = quil::open_program_file(file.c_str(), reason);
-    if (descriptor < 0) {
+    const descriptor program(quil::open_program_file(file.c_str(), reason));
+    if (program.get() < 0) {
         std::fprintf(err, "mq: %s: %s\n", file.c_str(), reason.c_str());
         return 2;
     }
     runner::clear_consultation(run);
-    const quil::load_outcome loaded = runner::load_consultation(run, descriptor);
-    close(descriptor);
+    const quil::load_outcome loaded = runner::load_consultation(run, program.get());
     if (loaded != quil::load_outcome::loaded) {
         if (loaded == quil::load_outcome::too_long) {
             std::fprintf(err, "mq: %s: program too long to run: the runner holds %d lines\n",

@@ -3,6 +3,9 @@
 #include "mq/main_menu.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -193,6 +196,36 @@ TEST_F(MainMenu, HelpRunsInTheHelpFolderOnlyWhenHereIsNoHelpFile) {
     EXPECT_EQ(starter.starts[2].which, program::helpview);
     EXPECT_EQ(starter.starts[2].where, place::current_directory);
     EXPECT_EQ(starter.starts[3].where, place::current_directory);
+}
+
+// Only a regular file is the help file here: a FIFO or a folder of that
+// name neither holds up the menu nor keeps Help from its own folder. The
+// menu runs in a child that an alarm ends, so that a hang fails the test.
+TEST_F(MainMenu, AHelpFileHereIsARegularFileAndLookingNeverWaits) {
+    ASSERT_EQ(mkfifo("mq.hlp", 0600), 0);
+    for (const char* kind : {"a FIFO", "a folder"}) {
+        SCOPED_TRACE(kind);
+        if (std::string(kind) == "a folder") {
+            fs::remove("mq.hlp");
+            fs::create_directory("mq.hlp");
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(5);
+            script_console con;
+            con.type(down(3) + "\r");
+            run_main_menu(starter);
+            const bool right =
+                starter.starts.size() == 1 && starter.starts[0].where == place::help_folder;
+            _exit(right ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_FALSE(WIFSIGNALED(status)) << "the menu waited on mq.hlp";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "Help did not start in its folder";
+    }
 }
 
 TEST_F(MainMenu, EndOfInputEndsTheMenuWhereverItWaits) {

@@ -1,30 +1,11 @@
 #include "toolkit/text_input.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace mq {
-
-int open_regular_file(int directory, const char* name) {
-    const int fd = ::openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return -1;
-    struct stat status;
-    int error = 0;
-    if (::fstat(fd, &status) != 0) {
-        error = errno;
-    } else if (!S_ISREG(status.st_mode)) {
-        error = EINVAL;
-    } else {
-        return fd;
-    }
-    ::close(fd);
-    errno = error;
-    return -1;
-}
 
 int descriptor_source::read(unsigned char* buffer, int size) {
     for (;;) {

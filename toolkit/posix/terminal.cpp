@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +14,11 @@
 #include <initializer_list>
 
 #include "toolkit/backend.h"
+#include "toolkit/descriptor.h"
 #include "toolkit/renderer.h"
 #include "toolkit/screen.h"
 #include "toolkit/screen_text.h"
+#include "toolkit/terminal_modes.h"
 
 namespace mq {
 namespace {
@@ -26,7 +27,7 @@ namespace {
 // Handlers only store a flag and write a byte to the self-pipe; the crash
 // handler may also restore the terminal with async-signal-safe calls.
 
-struct termios saved_termios;
+terminal_modes saved_modes;
 volatile sig_atomic_t raw_mode_on = 0;
 volatile sig_atomic_t pending_exit_signal = 0;
 volatile sig_atomic_t pending_stop = 0;
@@ -63,13 +64,13 @@ void on_resize_signal(int) {
 
 void leave_raw_mode() {
     if (raw_mode_on) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
+        saved_modes.restore(true);
         raw_mode_on = 0;
     }
 }
 
 void on_crash_signal(int) {
-    if (raw_mode_on) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
+    if (raw_mode_on) saved_modes.restore(true);
     if (output_is_terminal) {
         [[maybe_unused]] const ssize_t ignored =
             write(STDOUT_FILENO, restore_sequence, sizeof restore_sequence - 1);
@@ -78,9 +79,8 @@ void on_crash_signal(int) {
 }
 
 bool enter_raw_mode() {
-    struct termios raw;
-    if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) return false;
-    raw = saved_termios;
+    if (!saved_modes.save(STDIN_FILENO)) return false;
+    struct termios raw = saved_modes.modes();
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_cflag |= CS8;
@@ -92,16 +92,9 @@ bool enter_raw_mode() {
     return true;
 }
 
-void write_all(const char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(STDOUT_FILENO, data, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;  // a closed terminal or pipe: nothing more can be shown
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
+void write_out(const char* data, std::size_t length) {
+    // A closed terminal or pipe: nothing more can be shown.
+    [[maybe_unused]] const int error = mq::write_all(STDOUT_FILENO, data, length);
 }
 
 void install(int signal_number, void (*handler)(int), int flags, bool unless_ignored) {
@@ -170,7 +163,7 @@ class terminal_backend final : public console_backend {
 terminal_backend terminal;
 
 void terminal_backend::send() {
-    write_all(renderer_.data(), renderer_.size());
+    write_out(renderer_.data(), renderer_.size());
     renderer_.clear();
 }
 
@@ -234,7 +227,7 @@ void terminal_backend::finish() {
         for (int row = 1; row <= screen_rows; ++row) {
             const std::size_t length = row_as_utf8(console_grid(), row, line);
             line[length] = '\n';
-            write_all(line, length + 1);
+            write_out(line, length + 1);
         }
     }
     leave_raw_mode();

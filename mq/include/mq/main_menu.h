@@ -46,7 +46,8 @@ screen start_program();
 screen open_shell();
 screen refuse_start();
 
-// True when the current directory holds "mq.hlp", the help viewer's file.
+// True when the current directory holds "mq.hlp", the help viewer's file,
+// as a regular file; a FIFO or device of that name is never waited on.
 bool help_file_here();
 
 // The whole menu, from a fresh state to Exit or the end of input. The help

@@ -5,13 +5,9 @@
 
 #include <cstddef>
 
-namespace mq {
+#include "toolkit/descriptor.h"
 
-// Opens name, relative to the directory descriptor (AT_FDCWD for the
-// current directory), for reading, without ever waiting: a FIFO or a device
-// is opened without blocking and then refused, so no open can hang. Returns
-// the descriptor, or -1 with errno set; EINVAL when name is no regular file.
-int open_regular_file(int directory, const char* name);
+namespace mq {
 
 // Where the bytes come from: a file, or memory in tests and fuzzers.
 class byte_source {
