@@ -17,7 +17,7 @@ struct output_state {
     output_kind kind;
     bool screen_used;  // something of this command is on the screen already
     bool paging;       // pausing after each screenful
-    bool stopped;      // the input ended during a pause
+    bool stopped;      // the input ended, or Ctrl-C came, during a pause
     int page_rows;     // rows of normal output since the last pause
 };
 
@@ -31,7 +31,9 @@ void begin_screen() {
 
 void pause_listing() {
     screen_text(pause_prompt);
-    if (wait_for_key() == key_end_of_input) {
+    // Ctrl-C ends the listing, as the end of the input does.
+    const int key = wait_for_key();
+    if (key == key_end_of_input || key == key_ctrl_c) {
         output.stopped = true;
         return;
     }

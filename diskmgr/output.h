@@ -27,7 +27,8 @@ void say_named(std::string_view message, const char* name);
 // One line of normal output.
 void out_line(std::string_view text);
 
-// True once the input ended during a pause: the rest of the output is dropped.
+// True once the input ended, or Ctrl-C was pressed, during a pause: the rest
+// of the output is dropped.
 bool output_stopped();
 
 // Asks a question made of before, a name shown as screen_shown shows it and

@@ -82,6 +82,28 @@ int open_file_set(const char* path, bool expand, bool follow, file_set& set) {
     return set.directory.get() < 0 ? errno : 0;
 }
 
+namespace {
+
+// Calls visit(name) for every entry of directory, from its start. Returns 0
+// or the errno of a failed read.
+template <class Visit>
+int read_entries(int directory, Visit visit) {
+    ::lseek(directory, 0, SEEK_SET);
+    for (;;) {
+        const ssize_t got = ::getdents64(directory, directory_entries, sizeof directory_entries);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(directory_entries + offset);
+            offset += entry->d_reclen;
+            visit(entry->d_name);
+        }
+    }
+}
+
+}  // namespace
+
 int collect_matches(const file_set& set, entry_kind kind) {
     matches.names.clear();
     matches.starts.clear();
@@ -90,28 +112,34 @@ int collect_matches(const file_set& set, entry_kind kind) {
         if (entry_accepted(directory, set.pattern, kind)) add_match(set.pattern);
         return 0;
     }
-    ::lseek(directory, 0, SEEK_SET);
-    for (;;) {
-        const ssize_t got = ::getdents64(directory, directory_entries, sizeof directory_entries);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        if (got == 0) break;
-        for (ssize_t offset = 0; offset < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(directory_entries + offset);
-            offset += entry->d_reclen;
-            // Every entry read is there for a listing, which looks at
-            // each one anyway: one call per entry is saved.
-            if (match_wildcard(set.pattern, entry->d_name) &&
-                (kind == entry_kind::any || entry_accepted(directory, entry->d_name, kind)))
-                add_match(entry->d_name);
-        }
-    }
+    const int error = read_entries(directory, [&](const char* name) {
+        // Every entry read is there for a listing, which looks at each one
+        // anyway: one call per entry is saved.
+        if (match_wildcard(set.pattern, name) &&
+            (kind == entry_kind::any || entry_accepted(directory, name, kind)))
+            add_match(name);
+    });
+    if (error != 0) return error;
     const char* names = matches.names.data();
     std::sort(matches.starts.begin(), matches.starts.end(), [names](std::size_t a, std::size_t b) {
         const int order = compare_ignoring_case(names + a, names + b);
         return order != 0 ? order < 0 : std::strcmp(names + a, names + b) < 0;
     });
     return 0;
+}
+
+int count_matches(const file_set& set, const char* pattern, entry_kind kind, std::size_t& count) {
+    count = 0;
+    const int directory = set.directory.get();
+    return read_entries(directory, [&](const char* name) {
+        if (match_wildcard(pattern, name) &&
+            (kind == entry_kind::any || entry_accepted(directory, name, kind)))
+            ++count;
+    });
+}
+
+int for_each_entry(int directory, void (*visit)(int directory, const char* name)) {
+    return read_entries(directory, [&](const char* name) { visit(directory, name); });
 }
 
 std::size_t match_count() {

@@ -72,15 +72,58 @@ struct command_case {
     std::string tree;  // afterwards
 };
 
+// Runs each case in a child shut in to the working directory, and checks
+// what it did there: the child tells, for each case, whether the command
+// succeeded, its screen and the tree it left.
 void check_cases(const std::vector<command_case>& cases, void (*reset)(const file_list&)) {
+    constexpr char separator = '\x1e';
+    auto record = [](bool succeeded, const std::string& screen, const std::string& tree) {
+        return std::string(succeeded ? "succeeded" : "failed") + "\n" + screen + "\n--\n" + tree;
+    };
+    child_options options;
+    options.confined = true;
+    options.seconds = 60;
+    const std::string seen = in_child(options, [&] {
+        std::string report;
+        for (const command_case& c : cases) {
+            reset(c.extra);
+            const command_result result = run_typed(c.command, c.keys);
+            report += record(result.succeeded, result.screen, InTempDirectory::tree()) + separator;
+        }
+        return report;
+    });
+    MQ_SKIP_UNLESS_CONFINED(seen);
+    std::size_t start = 0;
     for (const command_case& c : cases) {
         SCOPED_TRACE(c.command.described() + " (keys \"" + c.keys + "\")");
-        reset(c.extra);
-        const command_result result = run_typed(c.command, c.keys);
-        EXPECT_EQ(result.succeeded, c.succeeded);
-        EXPECT_EQ(result.screen, c.screen);
-        EXPECT_EQ(InTempDirectory::tree(), c.tree);
+        const std::size_t end = seen.find(separator, start);
+        ASSERT_NE(end, std::string::npos) << "the child ended early: " << seen.substr(start);
+        EXPECT_EQ(seen.substr(start, end - start), record(c.succeeded, c.screen, c.tree));
+        start = end + 1;
     }
+}
+
+// The shut-in child that the destructive tests run in can write below the
+// working directory and nowhere else.
+TEST_F(Commands, AConfinedChildChangesNothingOutsideItsFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "a user other than root is confined by its permissions";
+    const std::string outside = directory_.string() + ".outside";
+    const std::string seen = in_confined_child(false, [&] {
+        std::string report;
+        const std::pair<const char*, std::string> places[] = {{"outside", outside},
+                                                              {"inside", "sub/inside"}};
+        for (const auto& [label, path] : places) {
+            const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            report += std::string(label) + ": " + (fd >= 0 ? "made" : strerror(errno)) + "\n";
+            if (fd >= 0) close(fd);
+        }
+        return report;
+    });
+    MQ_SKIP_UNLESS_CONFINED(seen);
+    EXPECT_EQ(seen, "outside: " + std::string(strerror(EROFS)) + "\ninside: made\n");
+    EXPECT_FALSE(fs::exists(outside));
+    fs::remove(outside);
+    EXPECT_TRUE(fs::exists("sub/inside"));
 }
 
 TEST_F(Commands, FailuresSayWhyAndTouchNothing) {
@@ -610,7 +653,7 @@ TEST_F(Commands, DeleteRemovesFilesOnlyAndAsksBeforeAll) {
     check_cases(
         {
             {{}, del_cmd("a.txt"), "", true, "", "b.txt=BB\nsub/\nsub/c.txt=CCC\n"},
-            {{}, del_cmd("*.TXT"), "", true, "", "sub/\nsub/c.txt=CCC\n"},
+            {{{"c.doc", "C"}}, del_cmd("*.TXT"), "", true, "", "c.doc=C\nsub/\nsub/c.txt=CCC\n"},
             {{},
              del_cmd("sub"),
              "y\r",
@@ -638,35 +681,98 @@ TEST_F(Commands, DeleteRemovesFilesOnlyAndAsksBeforeAll) {
              "a.txt=A\nb.txt=BB\nsub/\n"},
             {{}, del_cmd("*.*"), "", false, delete_all + "\n" + sure, standard_tree},
             {{}, del_cmd("*.*"), "y", false, delete_all + "\n" + sure + "y", standard_tree},
-            // A link goes, never what it names; a link to a directory is a link.
+            // A link goes, never what it names.
             {{{"l", "->b.txt"}, {"d", "->sub"}},
              del_cmd("l"),
              "",
              true,
              "",
              "a.txt=A\nb.txt=BB\nd->sub\nsub/\nsub/c.txt=CCC\n"},
-            {{{"l", "->b.txt"}, {"d", "->sub"}},
-             del_cmd("d"),
-             "",
-             true,
-             "",
-             "a.txt=A\nb.txt=BB\nl->b.txt\nsub/\nsub/c.txt=CCC\n"},
-            {{{"l", "->b.txt"}, {"d", "->sub"}},
-             del_cmd("*"),
-             "y\r",
-             true,
-             delete_all + "\n" + sure + "y",
-             "sub/\nsub/c.txt=CCC\n"},
         },
         reset);
 }
 
+// DEL takes nothing but files and links to files: a link to a directory
+// stands for the directory and stays, as do devices, FIFOs and links that
+// lead nowhere.
+TEST_F(Commands, DeleteKeepsEverythingButFiles) {
+    const std::string sure = "Are you sure (Y/N)?";
+    const file_list others = {{"d", "->sub"}, {"null", "->/dev/null"}, {"gone", "->nowhere"}};
+    const std::string others_tree = "d->sub\ngone->nowhere\nnull->/dev/null\n";
+    check_cases(
+        {
+            {others, del_cmd("*"), "y\r", true, delete_all + "\n" + sure + "y",
+             others_tree + "sub/\nsub/c.txt=CCC\n"},
+            {others, del_cmd("d"), "y\r", true, delete_all + "\n" + sure + "y",
+             "a.txt=A\nb.txt=BB\n" + others_tree + "sub/\n"},
+            {others, del_cmd("d\\*.*"), "n\r", true, delete_all + "\n" + sure + "n",
+             "a.txt=A\nb.txt=BB\n" + others_tree + "sub/\nsub/c.txt=CCC\n"},
+            {others, del_cmd("null"), "", false, "File not found",
+             "a.txt=A\nb.txt=BB\n" + others_tree + "sub/\nsub/c.txt=CCC\n"},
+            {others, del_cmd("gone"), "", false, "File not found",
+             "a.txt=A\nb.txt=BB\n" + others_tree + "sub/\nsub/c.txt=CCC\n"},
+            {others, del_cmd("sub\\*"), "y\r", true, delete_all + "\n" + sure + "y",
+             "a.txt=A\nb.txt=BB\n" + others_tree + "sub/\n"},
+        },
+        reset);
+    // A FIFO is not a file either; opening it would block, removing it is not DEL's.
+    const std::string seen = in_confined_child(false, [] {
+        reset({});
+        if (mkfifo("f", 0666) != 0) return std::string("no fifo");
+        const command_result result = run_typed(del_cmd("*"), "y\r");
+        return result.screen + "\n" + InTempDirectory::tree();
+    });
+    MQ_SKIP_UNLESS_CONFINED(seen);
+    EXPECT_EQ(seen, delete_all + "\n" + sure + "y\nf (special)\nsub/\nsub/c.txt=CCC\n");
+}
+
+// The question comes whenever the name takes every file the folder holds,
+// however the pattern is spelt, and only then.
+TEST_F(Commands, DeleteAsksWheneverTheNameTakesEveryFile) {
+    const std::string sure = "Are you sure (Y/N)?";
+    const std::string asked = delete_all + "\n" + sure + "n";
+    std::vector<command_case> cases;
+    for (const char* pattern :
+         {"**", "?*", "*?", "*.**", "*.*?", "*.txt", "?.*", "?.???", "sub\\?.*", "sub\\c*"}) {
+        const bool in_sub = std::string(pattern).rfind("sub", 0) == 0;
+        cases.push_back({{}, del_cmd(pattern), "n\r", true, asked, standard_tree});
+        // Then once more with the answer yes: every file of the folder goes.
+        cases.push_back({{},
+                         del_cmd(pattern),
+                         "y\r",
+                         true,
+                         delete_all + "\n" + sure + "y",
+                         in_sub ? "a.txt=A\nb.txt=BB\nsub/\n" : "sub/\nsub/c.txt=CCC\n"});
+    }
+    // Patterns that leave a file: no question.
+    cases.push_back(
+        {{{"c.doc", "C"}}, del_cmd("*.txt"), "", true, "", "c.doc=C\nsub/\nsub/c.txt=CCC\n"});
+    cases.push_back(
+        {{{"ab.txt", "AB"}}, del_cmd("?.*"), "", true, "", "ab.txt=AB\nsub/\nsub/c.txt=CCC\n"});
+    cases.push_back(
+        {{{"c", "C"}}, del_cmd("*."), "", true, "", "a.txt=A\nb.txt=BB\nsub/\nsub/c.txt=CCC\n"});
+    // One name without wildcards is only that file, even when it is the last.
+    cases.push_back({{}, del_cmd("sub\\c.txt"), "", true, "", "a.txt=A\nb.txt=BB\nsub/\n"});
+    // A hidden file is out of every pattern's reach, so it does not count.
+    cases.push_back({{{".hidden", "H"}},
+                     del_cmd("*?"),
+                     "y\r",
+                     true,
+                     delete_all + "\n" + sure + "y",
+                     ".hidden=H\nsub/\nsub/c.txt=CCC\n"});
+    check_cases(cases, reset);
+}
+
 TEST_F(Commands, DeleteKeepsAFileWithoutWritePermission) {
     ASSERT_EQ(chmod("a.txt", 0444), 0);
-    const command_result result = run_typed(del_cmd("*.txt"));
-    EXPECT_FALSE(result.succeeded);
-    EXPECT_EQ(result.screen, "Access denied");
-    EXPECT_EQ(tree(), "a.txt=A\nsub/\nsub/c.txt=CCC\n");
+    write_file("c.doc", "C");
+    const std::string seen = in_confined_child(false, [] {
+        const command_result result = run_typed(del_cmd("*.txt"));
+        return std::string(result.succeeded ? "succeeded: " : "failed: ") + result.screen;
+    });
+    MQ_SKIP_UNLESS_CONFINED(seen);
+    EXPECT_EQ(seen, "failed: Access denied");
+    EXPECT_EQ(tree(), "a.txt=A\nc.doc=C\nsub/\nsub/c.txt=CCC\n");
 }
 
 TEST_F(Commands, RenameNeverReplacesAName) {

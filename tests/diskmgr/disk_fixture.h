@@ -3,14 +3,19 @@
 // commands built as the menu builds them.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -115,27 +120,76 @@ inline command_result run_typed(const typed_command& command, const std::string&
     return {succeeded, shown(console_grid())};
 }
 
+// What a child sends back when it could not shut itself in; the test is then
+// skipped, never run on the open machine.
+inline const std::string not_confined = "not confined: ";
+
+// Shuts the calling process in a mount namespace of its own in which every
+// file system is read-only but the working directory and what is below it,
+// so that no fault of a command under test can change a file outside it.
+// Returns "" or why it could not.
+inline std::string confine_to_working_directory() {
+    const std::string here = fs::current_path().string();
+    auto failed = [](const char* step) {
+        return not_confined + step + ": " + std::strerror(errno);
+    };
+    if (unshare(CLONE_NEWNS) != 0) return failed("unshare");
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("private");
+    if (mount(here.c_str(), here.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+        return failed("bind");
+    mount_attr read_only = {};
+    read_only.attr_set = MOUNT_ATTR_RDONLY;
+    if (mount_setattr(AT_FDCWD, "/", AT_RECURSIVE, &read_only, sizeof read_only) != 0)
+        return failed("read-only");
+    mount_attr writable = {};
+    writable.attr_clr = MOUNT_ATTR_RDONLY;
+    if (mount_setattr(AT_FDCWD, here.c_str(), AT_RECURSIVE, &writable, sizeof writable) != 0)
+        return failed("writable");
+    // The working directory was the one under the new mount.
+    if (chdir(here.c_str()) != 0) return failed("chdir");
+    return "";
+}
+
+struct child_options {
+    bool as_nobody = false;  // give up root first, so that file permissions bind
+    bool confined = false;   // shut in to the working directory first, when root
+    // Run as root once shut in, before root is given up: mounts for the test.
+    std::function<std::string()> prepare;
+    unsigned seconds = 5;  // the child's time limit
+};
+
 // Runs work in a child process and returns the text it gives, so that a
 // test can look at what happened where it could not survive it: a call
 // that hangs ends after a few seconds as "timed out" instead of hanging
 // the test. With as_nobody the child gives up root first (for the user
 // nobody), so that file permissions bind it; the working directory is
-// opened to everyone.
-inline std::string in_child(bool as_nobody, const std::function<std::string()>& work) {
-    if (as_nobody) fs::permissions(".", fs::perms::all);
+// opened to everyone. A confined child that is root shuts itself in to the
+// working directory first; one that is not is bound by its permissions.
+inline std::string in_child(const child_options& options,
+                            const std::function<std::string()>& work) {
+    if (options.as_nobody) fs::permissions(".", fs::perms::all);
     int report[2];
     if (pipe(report) != 0) return "no pipe";
     const pid_t child = fork();
     if (child < 0) return "no child";
     if (child == 0) {
         close(report[0]);
-        alarm(5);
+        alarm(options.seconds);
+        auto send = [&](const std::string& text) {
+            const bool sent =
+                write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            _exit(sent ? 0 : 1);
+        };
+        if (options.confined && geteuid() == 0) {
+            if (const std::string why = confine_to_working_directory(); !why.empty()) send(why);
+        }
+        if (options.prepare) {
+            if (const std::string why = options.prepare(); !why.empty()) send(why);
+        }
         // Permissions bind any other user already.
-        if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-        const std::string text = work();
-        const bool sent =
-            write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        _exit(sent ? 0 : 1);
+        if (options.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        send(work());
     }
     close(report[1]);
     std::string text;
@@ -149,5 +203,23 @@ inline std::string in_child(bool as_nobody, const std::function<std::string()>& 
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
     return text;
 }
+
+inline std::string in_child(bool as_nobody, const std::function<std::string()>& work) {
+    child_options options;
+    options.as_nobody = as_nobody;
+    return in_child(options, work);
+}
+
+// Runs work in a child shut in to the working directory (see in_child).
+inline std::string in_confined_child(bool as_nobody, const std::function<std::string()>& work) {
+    child_options options;
+    options.as_nobody = as_nobody;
+    options.confined = true;
+    return in_child(options, work);
+}
+
+// Skips the test when its child could not be shut in.
+#define MQ_SKIP_UNLESS_CONFINED(seen) \
+    if ((seen).rfind(not_confined, 0) == 0) GTEST_SKIP() << (seen)
 
 }  // namespace mq::diskmgr

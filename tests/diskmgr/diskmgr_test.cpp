@@ -184,6 +184,24 @@ TEST_F(DiskManager, AKeyEndsTheListingAndAnArrowKeyGoesOnToTheMenu) {
     EXPECT_NE(script_console::text(listing).find("a.txt"), std::string::npos);
 }
 
+TEST_F(DiskManager, CtrlCEndsAPagedListingAndTheNextKeyIsTheListingsOwn) {
+    // Three screenfuls: 2 header lines, 61 entries and 2 totals.
+    for (int i = 0; i < 60; ++i)
+        write_file("f" + std::to_string(100 + i), "");
+    script_console console;
+    console.type("\r").line("").type("\x03").type("x");
+    run_diskmgr();
+    // Ctrl-C at the first pause ends the listing; the listing's own wait
+    // takes the next key, and the menu comes back.
+    EXPECT_EQ(labels(console),
+              (std::vector<std::string>{on_first, drive_question, "listing", "listing", on_first}));
+    ASSERT_GE(console.waits().size(), 4u);
+    const std::string stopped = script_console::text(console.waits()[3]);
+    EXPECT_NE(stopped.find("f119"), std::string::npos);
+    EXPECT_EQ(stopped.find("f120"), std::string::npos);
+    EXPECT_EQ(stopped.find("file(s)"), std::string::npos);
+}
+
 TEST_F(DiskManager, AFailedCommandWaitsForAKeyAndASuccessfulOneDoesNot) {
     script_console console;
     console.type(down + "\r").line("nothere").line("x").type("x");
