@@ -187,7 +187,7 @@ TEST_F(DiskManager, AKeyEndsTheListingAndAnArrowKeyGoesOnToTheMenu) {
 TEST_F(DiskManager, CtrlCEndsAPagedListingAndTheNextKeyIsTheListingsOwn) {
     // Three screenfuls: 2 header lines, 61 entries and 2 totals.
     for (int i = 0; i < 60; ++i)
-        write_file("f" + std::to_string(100 + i), "");
+        write_file(std::string("f").append(std::to_string(100 + i)), "");
     script_console console;
     console.type("\r").line("").type("\x03").type("x");
     run_diskmgr();
