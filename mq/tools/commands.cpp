@@ -102,6 +102,24 @@ constexpr option_entry test_options_table[] = {
     {"--generate", nullptr, "write a starter PROGRAM.MQT on standard output instead"},
 };
 
+[[gnu::format(printf, 2, 3)]] int wrong_arguments(const char* command, const char* format, ...);
+
+// mq test's options, by index: test_main reads them in this order.
+int test_main(const command_line& line) {
+    test_options options;
+    options.name = line.program;
+    options.coverage = value_of(line, 0) != nullptr;
+    options.generate = value_of(line, 1) != nullptr;
+    if (options.coverage && options.generate) {
+        return wrong_arguments("test", "options '--coverage' and '--generate' exclude each other");
+    }
+    return test_command(options, stdout, stderr);
+}
+
+int graph_main(const command_line& line) {
+    return graph_command(line.program, stdout, stderr);
+}
+
 constexpr subcommand subcommands[] = {
     {"check",
      "PROGRAM",
@@ -133,18 +151,18 @@ constexpr subcommand subcommands[] = {
      "reached CONCLUSIONS, 1 when it ended without or ran out of answers, 2\n"
      "when the program or the answers cannot be read.\n",
      run_options_table, run_main},
-    {"test", "PROGRAM [--coverage] [--generate]", "run the test cases of PROGRAM.MQT against it",
+    {"test", "PROGRAM [--coverage | --generate]", "run the test cases of PROGRAM.MQT against it",
      "Run every case of PROGRAM.MQT, the program's test cases beside it, and\n"
      "write PASS or FAIL for each, then the counts. Exit status 0 when all\n"
      "pass, 1 when any fails, 2 when a file cannot be read or parsed.\n",
-     test_options_table, nullptr},
+     test_options_table, test_main},
     {"graph",
      "PROGRAM",
      "draw its questions, decisions and conclusions as Graphviz DOT",
      "Write the consultation of PROGRAM.MQP as a Graphviz DOT graph on standard\n"
      "output: its questions, its IF decisions and its conclusions.\n",
      {},
-     nullptr},
+     graph_main},
 };
 
 constexpr bool options_fit() {

@@ -10,29 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "consult.h"
 #include "mq/tools.h"
 #include "quil/program_reader.h"
 #include "runner/consultation.h"
 #include "toolkit/cp437.h"
-#include "toolkit/descriptor.h"
 
 namespace mq::tools {
 namespace {
-
-runner::consultation run;
-
-// A typed line as the runner's line input takes it: UTF-8 decoded, only
-// characters with a code page 437 form kept, at most the guide's 40.
-std::string answer_from_utf8(std::string_view line) {
-    std::string answer;
-    const int most = runner::typed_answer_size - 1;
-    for (std::size_t i = 0; i < line.size() && static_cast<int>(answer.size()) < most;) {
-        char32_t code_point = 0;
-        const int byte = next_code_point(line, i, code_point) ? unicode_to_cp437(code_point) : -1;
-        if (byte >= 0) answer += static_cast<char>(byte);
-    }
-    return answer;
-}
 
 // The answers, read one a line as each ASK needs one.
 class answer_events final : public runner::consultation_events {
@@ -65,33 +50,12 @@ class answer_events final : public runner::consultation_events {
 
     std::vector<std::string> given;  // every answer taken, as the runner stores it
 
-    // A stored line without its newline.
-    static std::string_view text_of(const runner::program_line& line) {
-        std::string_view text(line, strnlen(line, sizeof(runner::program_line)));
-        if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-        return text;
-    }
-
   private:
     std::FILE* answers_;
     std::FILE* prompts_;
     char* buffer_ = nullptr;
     std::size_t capacity_ = 0;
 };
-
-// The file line each table slot came from: a slot whose text has no newline
-// was cut from a longer line, which goes on in the next slot.
-std::vector<std::int32_t> file_lines_of_slots() {
-    std::vector<std::int32_t> lines(static_cast<std::size_t>(run.next_line) + 1, 0);
-    std::int32_t file_line = 1;
-    for (std::int32_t slot = 1; slot < run.next_line && slot < runner::program_slots; ++slot) {
-        lines[static_cast<std::size_t>(slot)] = file_line;
-        if (std::memchr(run.program_lines[slot], '\n', sizeof(runner::program_line)) != nullptr) {
-            ++file_line;
-        }
-    }
-    return lines;
-}
 
 // A JSON string of UTF-8 text.
 void json_utf8(std::string& out, std::string_view utf8) {
@@ -133,8 +97,6 @@ void json_name(std::string& out, std::string_view name) {
     json_utf8(out, utf8);
 }
 
-enum class ending : std::uint8_t { conclusions, past_end, out_of_answers };
-
 // What the tools report of one conclusion.
 struct reached {
     std::string_view text;
@@ -148,23 +110,19 @@ struct reached {
     bool matched;
 };
 
-std::vector<reached> conclusions_reached(const std::vector<std::string>& answers,
+std::vector<reached> conclusions_reached(const runner::consultation& run,
+                                         const std::vector<std::string>& answers,
                                          const std::vector<std::int32_t>& file_line) {
-    auto line_of = [&](std::int32_t slot) {
-        return slot > 0 && static_cast<std::size_t>(slot) < file_line.size()
-                   ? file_line[static_cast<std::size_t>(slot)]
-                   : 0;
-    };
+    auto line_of = [&](std::int32_t slot) { return file_line_of(file_line, slot); };
     std::vector<reached> all;
     for (std::int32_t j = 1; j < run.next_conclusion; ++j) {
         const runner::conclusion_source& source = run.sources[j];
         const std::int32_t expected = source.if_line + 1;
         all.push_back(
-            {answer_events::text_of(run.conclusions[j]), line_of(source.conclusion_line),
-             line_of(source.if_line), line_of(expected),
-             answer_events::text_of(runner::consultation_line(run, expected)),
+            {text_of(run.conclusions[j]), line_of(source.conclusion_line), line_of(source.if_line),
+             line_of(expected), text_of(runner::consultation_line(run, expected)),
              line_of(source.question_line),
-             answer_events::text_of(runner::consultation_line(run, source.question_line)),
+             text_of(runner::consultation_line(run, source.question_line)),
              source.answer_number > 0
                  ? std::string_view(answers[static_cast<std::size_t>(source.answer_number - 1)])
                  : std::string_view(),
@@ -194,7 +152,7 @@ void write_text(std::string& out, const std::vector<reached>& all, bool explain)
 }
 
 void write_json(std::string& out, const std::string& file, const std::vector<std::string>& answers,
-                const std::vector<reached>& all, ending how) {
+                const std::vector<reached>& all, run_ending how) {
     out += "{\"program\":";
     json_name(out, file);
     out += ",\"answers\":[";
@@ -203,9 +161,9 @@ void write_json(std::string& out, const std::string& file, const std::vector<std
         json_string(out, answers[i]);
     }
     out += "],\"outcome\":";
-    out += how == ending::conclusions ? "\"conclusions\""
-           : how == ending::past_end  ? "\"ended\""
-                                      : "\"out_of_answers\"";
+    out += how == run_ending::conclusions ? "\"conclusions\""
+           : how == run_ending::past_end  ? "\"ended\""
+                                          : "\"out_of_answers\"";
     out += ",\"conclusions\":[";
     for (std::size_t i = 0; i < all.size(); ++i) {
         const reached& r = all[i];
@@ -235,30 +193,11 @@ void write_json(std::string& out, const std::string& file, const std::vector<std
 }  // namespace
 
 int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
-    std::string file;
-    std::string reason;
-    if (!program_file_name(options.name, file, reason)) {
-        std::fprintf(err, "mq: %s\n", reason.c_str());
-        return 2;
-    }
     // The program first: a missing program is reported at once, even when
     // the answers come from a FIFO that nobody writes yet.
-    const descriptor program(quil::open_program_file(file.c_str(), reason));
-    if (program.get() < 0) {
-        std::fprintf(err, "mq: %s: %s\n", file.c_str(), reason.c_str());
-        return 2;
-    }
-    runner::clear_consultation(run);
-    const quil::load_outcome loaded = runner::load_consultation(run, program.get());
-    if (loaded != quil::load_outcome::loaded) {
-        if (loaded == quil::load_outcome::too_long) {
-            std::fprintf(err, "mq: %s: program too long to run: the runner holds %d lines\n",
-                         file.c_str(), runner::max_program_lines);
-        } else {
-            std::fprintf(err, "mq: %s: cannot read the program\n", file.c_str());
-        }
-        return 2;
-    }
+    std::string file;
+    if (!load_named_program(options.name, file, err)) return 2;
+    runner::consultation& run = loaded_program();
     std::FILE* answers = in;
     const bool from_file = options.answers != nullptr && std::strcmp(options.answers, "-") != 0;
     if (from_file) {
@@ -270,13 +209,7 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
     }
 
     answer_events events(answers, !from_file && isatty(fileno(answers)) != 0 ? err : nullptr);
-    runner::start_consultation(run);
-    runner::step_result step = runner::step_result::next_line;
-    while (step == runner::step_result::next_line)
-        step = runner::consult_line(run, events);
-    const ending how = step == runner::step_result::conclusions ? ending::conclusions
-                       : step == runner::step_result::past_end  ? ending::past_end
-                                                                : ending::out_of_answers;
+    const run_ending how = consult_to_end(run, events);
     const bool read_failed = std::ferror(answers) != 0;
     if (from_file) std::fclose(answers);
     if (read_failed) {
@@ -284,25 +217,25 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
         return 2;
     }
 
-    const std::vector<std::int32_t> file_line = file_lines_of_slots();
-    const std::vector<reached> all = conclusions_reached(events.given, file_line);
+    const std::vector<std::int32_t> file_line = file_lines_of_slots(run);
+    const std::vector<reached> all = conclusions_reached(run, events.given, file_line);
     std::string text;
     if (options.format == run_format::json) {
         write_json(text, file, events.given, all, how);
-    } else if (how == ending::conclusions) {
+    } else if (how == run_ending::conclusions) {
         write_text(text, all, options.explain);
     }
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         std::fprintf(err, "mq: cannot write the results\n");
         return 2;
     }
-    if (how == ending::past_end) {
+    if (how == run_ending::past_end) {
         std::fprintf(err,
                      "mq: %s: the run ended after its last line without reaching CONCLUSIONS\n",
                      file.c_str());
         return 1;
     }
-    if (how == ending::out_of_answers) {
+    if (how == run_ending::out_of_answers) {
         const auto slot = static_cast<std::size_t>(run.current_line);
         std::fprintf(err, "mq: %s: the answers ran out at the question on line %d\n", file.c_str(),
                      slot < file_line.size() ? file_line[slot] : run.current_line);

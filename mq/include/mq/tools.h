@@ -74,6 +74,20 @@ struct run_options {
 // ran out of answers, 2 when the program cannot be read or is too long.
 int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::FILE* err);
 
+struct test_options {
+    const char* name = nullptr;
+    bool coverage = false;  // list the IF branches no case took
+    bool generate = false;  // print a starter case file instead of running one
+};
+
+// mq test: runs the cases of PROGRAM.MQT beside the program. 0 when every
+// case passes, 1 when one fails, 2 when a file cannot be read or parsed.
+int test_command(const test_options& options, std::FILE* out, std::FILE* err);
+
+// mq graph: the consultation as a Graphviz DOT graph. 0, or 2 when the
+// program cannot be read.
+int graph_command(const char* name, std::FILE* out, std::FILE* err);
+
 // Where mq edit asks what to do after a failed check.
 struct edit_console {
     std::FILE* in = nullptr;  // the user's answers; nullptr when there is no terminal

@@ -1,0 +1,90 @@
+// The consultation table the tools load programs into, and the helpers that
+// turn its slots and typed text into what the tools report.
+#include "consult.h"
+
+#include <cstring>
+
+#include "mq/tools.h"
+#include "quil/program_reader.h"
+#include "toolkit/cp437.h"
+#include "toolkit/descriptor.h"
+
+namespace mq::tools {
+
+runner::consultation& loaded_program() {
+    static runner::consultation run;
+    return run;
+}
+
+bool load_named_program(const char* name, std::string& file, std::FILE* err) {
+    std::string reason;
+    if (!program_file_name(name, file, reason)) {
+        std::fprintf(err, "mq: %s\n", reason.c_str());
+        return false;
+    }
+    const descriptor program(quil::open_program_file(file.c_str(), reason));
+    if (program.get() < 0) {
+        std::fprintf(err, "mq: %s: %s\n", file.c_str(), reason.c_str());
+        return false;
+    }
+    runner::consultation& run = loaded_program();
+    runner::clear_consultation(run);
+    const quil::load_outcome loaded = runner::load_consultation(run, program.get());
+    if (loaded == quil::load_outcome::too_long) {
+        std::fprintf(err, "mq: %s: program too long to run: the runner holds %d lines\n",
+                     file.c_str(), runner::max_program_lines);
+        return false;
+    }
+    if (loaded != quil::load_outcome::loaded) {
+        std::fprintf(err, "mq: %s: cannot read the program\n", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::int32_t> file_lines_of_slots(const runner::consultation& run) {
+    std::vector<std::int32_t> lines(static_cast<std::size_t>(run.next_line) + 1, 0);
+    std::int32_t file_line = 1;
+    for (std::int32_t slot = 1; slot < run.next_line && slot < runner::program_slots; ++slot) {
+        lines[static_cast<std::size_t>(slot)] = file_line;
+        if (std::memchr(run.program_lines[slot], '\n', sizeof(runner::program_line)) != nullptr) {
+            ++file_line;
+        }
+    }
+    return lines;
+}
+
+std::int32_t file_line_of(const std::vector<std::int32_t>& file_lines, std::int32_t slot) {
+    return slot > 0 && static_cast<std::size_t>(slot) < file_lines.size()
+               ? file_lines[static_cast<std::size_t>(slot)]
+               : 0;
+}
+
+run_ending consult_to_end(runner::consultation& run, runner::consultation_events& events) {
+    runner::start_consultation(run);
+    runner::step_result step = runner::step_result::next_line;
+    while (step == runner::step_result::next_line)
+        step = runner::consult_line(run, events);
+    return step == runner::step_result::conclusions ? run_ending::conclusions
+           : step == runner::step_result::past_end  ? run_ending::past_end
+                                                    : run_ending::out_of_answers;
+}
+
+std::string_view text_of(const runner::program_line& line) {
+    std::string_view text(line, strnlen(line, sizeof(runner::program_line)));
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    return text;
+}
+
+std::string answer_from_utf8(std::string_view line) {
+    std::string answer;
+    const int most = runner::typed_answer_size - 1;
+    for (std::size_t i = 0; i < line.size() && static_cast<int>(answer.size()) < most;) {
+        char32_t code_point = 0;
+        const int byte = next_code_point(line, i, code_point) ? unicode_to_cp437(code_point) : -1;
+        if (byte >= 0) answer += static_cast<char>(byte);
+    }
+    return answer;
+}
+
+}  // namespace mq::tools
