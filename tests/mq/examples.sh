@@ -16,7 +16,7 @@ for example in car animals; do
     cmp "$source_dir/examples/$example.MQP" "$tmp/made/$example.MQP" ||
         fail "examples/$example.MQP is not what the editor saves"
 done
-cp "$source_dir"/examples/*.MQP "$tmp/run/"
+cp "$source_dir"/examples/*.MQP "$source_dir"/examples/*.MQT "$tmp/run/"
 cd "$tmp/run" || exit 1
 
 rule=$(printf '═%.0s' $(seq 80))
@@ -108,6 +108,14 @@ check "$bin/runner" animals "$hen" \
     "It is smaller than a person" "It cannot fly" "It lives on land" "It lays eggs" \
     "It eats no meat" "It does not graze" "It is awake by day" "It lives in a herd or flock" \
     "It is a farm animal" "It is not a pet"
+
+# The examples' cases pass, each case on a line of its own.
+for example in car animals; do
+    timeout 10 "$bin/mq" test $example > test.txt 2>&1
+    status=$?
+    [ $status -eq 0 ] && [ "$(tail -n 1 test.txt)" = "2 passed, 0 failed" ] ||
+        fail "mq test $example: status $status: $(cat test.txt)"
+done
 
 # The README's batch example, as written, from the project root: the
 # built mq of this build in place of build/bin/mq.
