@@ -116,10 +116,6 @@ int test_main(const command_line& line) {
     return test_command(options, stdout, stderr);
 }
 
-int graph_main(const command_line& line) {
-    return graph_command(line.program, stdout, stderr);
-}
-
 constexpr subcommand subcommands[] = {
     {"check",
      "PROGRAM",
@@ -162,7 +158,7 @@ constexpr subcommand subcommands[] = {
      "Write the consultation of PROGRAM.MQP as a Graphviz DOT graph on standard\n"
      "output: its questions, its IF decisions and its conclusions.\n",
      {},
-     graph_main},
+     nullptr},
 };
 
 constexpr bool options_fit() {

@@ -375,6 +375,11 @@ bool write_all(std::FILE* out, const std::string& text) {
 }  // namespace
 
 int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
+    if (options.coverage || options.generate) {
+        std::fprintf(err, "mq test: %s is not part of this build of mq\n",
+                     options.coverage ? "--coverage" : "--generate");
+        return 2;
+    }
     std::string file;
     if (!load_named_program(options.name, file, err)) return 2;
     runner::consultation& run = loaded_program();

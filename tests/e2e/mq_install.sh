@@ -20,7 +20,9 @@ share/lintian/overrides/morvalinqua
 share/man/man1/mq.1.gz
 share/man/man5/mq-program.5.gz
 share/morvalinqua/animals.MQP
+share/morvalinqua/animals.MQT
 share/morvalinqua/car.MQP
+share/morvalinqua/car.MQT
 share/morvalinqua/mq.hlp"
 
 cmake --install "$build" --prefix "$prefix" > "$E2E_TMP/install.log" 2>&1 ||
@@ -28,9 +30,9 @@ cmake --install "$build" --prefix "$prefix" > "$E2E_TMP/install.log" 2>&1 ||
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected_files" ] ||
     e2e_fail "installed files differ: $(diff <(echo "$installed") <(echo "$expected_files"))"
-for example in car animals; do
-    cmp -s "$MQ_SOURCE/examples/$example.MQP" "$prefix/share/morvalinqua/$example.MQP" ||
-        e2e_fail "installed $example.MQP differs from examples/"
+for example in car.MQP animals.MQP car.MQT animals.MQT; do
+    cmp -s "$MQ_SOURCE/examples/$example" "$prefix/share/morvalinqua/$example" ||
+        e2e_fail "installed $example differs from examples/"
 done
 [ "$(MANPATH="$prefix/share/man" man -w mq-program)" = "$prefix/share/man/man5/mq-program.5.gz" ] ||
     e2e_fail "man does not find the installed mq-program(5)"

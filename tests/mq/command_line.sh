@@ -121,7 +121,7 @@ grep -q '^  help \[COMMAND\]' "$tmp/general" && grep -q '^  --version' "$tmp/gen
     fail "mq --help does not list help and --version: $(cat "$tmp/general")"
 grep -qx 'Usage: mq run PROGRAM \[--answers FILE\] \[--format text|json\] \[--explain\]' \
     "$tmp/run.help" || fail "mq run --help: $(head -1 "$tmp/run.help")"
-grep -qx 'Usage: mq test PROGRAM \[--coverage\] \[--generate\]' "$tmp/test.help" ||
+grep -qx 'Usage: mq test PROGRAM \[--coverage | --generate\]' "$tmp/test.help" ||
     fail "mq test --help: $(head -1 "$tmp/test.help")"
 
 # --version in the GNU form, its copyright line the licence's own.
@@ -155,6 +155,7 @@ graph a -- b|mq graph: extra operand 'b'
 run car --bogus|mq run: unrecognized option '--bogus'
 check car --bogus=1|mq check: unrecognized option '--bogus=1'
 test car -x|mq test: invalid option -- 'x'
+test car --coverage --generate|mq test: options '--coverage' and '--generate' exclude each other
 run car --format xml|mq run: invalid argument 'xml' for '--format'
 run car --format=|mq run: invalid argument '' for '--format'
 run car --answers|mq run: option '--answers' requires an argument
