@@ -27,14 +27,6 @@ std::string upper_case(std::string_view text) {
     return upper;
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The keyword a slot holds exactly, newline and all; empty when none.
 std::string_view exact_keyword(const std::string& slot) {
     if (slot.empty() || slot.back() != '\n') return {};

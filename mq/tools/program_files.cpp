@@ -59,6 +59,14 @@ bool program_file_name(std::string_view typed, std::string& file, std::string& r
     return true;
 }
 
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
 std::string cp437_text_to_utf8(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());

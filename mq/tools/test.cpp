@@ -54,14 +54,6 @@ std::string_view without_trailing_spaces(std::string_view text) {
     return text;
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 const char* outcome_word(run_ending outcome) {
     return outcome == run_ending::conclusions ? "conclusions"
            : outcome == run_ending::past_end  ? "ended"

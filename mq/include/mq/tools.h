@@ -36,6 +36,9 @@ void write_diagnostics(std::FILE* out, const std::string& file,
 
 // ---- Text conversion ----------------------------------------------------
 
+// The text without the spaces and tabs around it.
+std::string_view trimmed(std::string_view text);
+
 // Code page 437 bytes as UTF-8: the characters of 0x80 to 0xFF as the
 // console shows them, every byte below 0x80 as itself. For the text a user
 // edits, where a control byte must come back as the same byte.
