@@ -2,7 +2,6 @@
 // Each case answers questions by their text, in any order, and states the
 // conclusions and the way the run must end; mq test says which cases hold.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include "mq/tools.h"
 #include "quil/program_reader.h"
 #include "toolkit/cp437.h"
+#include "toolkit/descriptor.h"
 
 namespace mq::tools {
 namespace {
@@ -226,39 +226,21 @@ std::vector<case_error> parse_cases(std::string_view bytes, std::vector<test_cas
 // Reads a case file whole, refusing what is no regular file or is too large
 // without waiting on it or reading it all.
 bool read_case_file(const std::string& path, std::string& bytes, std::string& reason) {
-    const int descriptor = quil::open_program_file(path.c_str(), reason);
-    if (descriptor < 0) return false;
+    const descriptor file(quil::open_program_file(path.c_str(), reason));
+    if (file.get() < 0) return false;
     bytes.clear();
-    const std::string too_large =
-        "too large for a case file (at most " + std::to_string(max_case_file_bytes >> 20) + " MiB)";
     struct stat status;
-    if (fstat(descriptor, &status) == 0 &&
-        static_cast<std::uintmax_t>(status.st_size) > max_case_file_bytes) {
-        close(descriptor);
-        reason = too_large;
-        return false;
-    }
-    char chunk[1 << 16];
-    bool ok = true;
+    const bool too_large = fstat(file.get(), &status) == 0 &&
+                           static_cast<std::uintmax_t>(status.st_size) > max_case_file_bytes;
     // The size can grow while the file is read: the limit holds for what is read.
-    for (;;) {
-        const ssize_t got = read(descriptor, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            reason = std::strerror(errno);
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(got) > max_case_file_bytes) {
-            reason = too_large;
-            ok = false;
-            break;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(got));
+    const int error = too_large ? EFBIG : read_all(file.get(), bytes, max_case_file_bytes);
+    if (error == EFBIG) {
+        reason = "too large for a case file (at most " + std::to_string(max_case_file_bytes >> 20) +
+                 " MiB)";
+    } else if (error != 0) {
+        reason = std::strerror(error);
     }
-    close(descriptor);
-    return ok;
+    return error == 0;
 }
 
 // ---- Running a case -------------------------------------------------------
