@@ -5,11 +5,14 @@
 // where the directory takes no new file, or lets the target be written but
 // not replaced, is a writable target rewritten where it stands, as cp does.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +26,11 @@
 namespace mq::diskmgr {
 
 namespace {
+
+// The start of the hidden names a copy's new file may take beside its
+// target before it is renamed: new_file adds "-", the process id, "-" and
+// a count.
+constexpr char hidden_prefix[] = ".mq-copy";
 
 char copy_buffer[65536];
 char full_path[PATH_MAX];
@@ -159,13 +167,55 @@ int open_for_writing(const destination& target, mode_t type, descriptor& file) {
     return 0;
 }
 
+// Gives back blocks taken beyond the end of file, leaving its bytes and
+// its times as they were in status.
+void give_back_room(int fd, const struct stat& status) {
+    if (::ftruncate(fd, status.st_size) != 0) return;
+    const timespec times[2] = {status.st_atim, status.st_mtim};
+    (void)::futimens(fd, times);
+}
+
+// Makes sure the disk holds room for size bytes of file before any of its
+// bytes is overwritten, so that a full disk leaves it whole. The blocks are
+// taken where the file system can; where it cannot, its free space must
+// cover what the file does not hold already. Returns 0 or an errno.
+int reserve_room(int fd, off_t size) {
+    struct stat status;
+    if (::fstat(fd, &status) != 0) return errno;
+    if (size <= 0) return 0;
+    int result;
+    while ((result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size)) != 0 && errno == EINTR) {
+    }
+    if (result == 0) return 0;
+    const int error = errno;
+    if (error != EOPNOTSUPP && error != ENOSYS) {
+        // What was taken before the disk filled up goes back.
+        give_back_room(fd, status);
+        return error;
+    }
+    struct statvfs disk;
+    if (::fstatvfs(fd, &disk) != 0) return errno;
+    // Root may use the blocks the file system keeps back for it.
+    const unsigned long long free_blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+    const unsigned long long room = free_blocks * disk.f_frsize;
+    const unsigned long long held = static_cast<unsigned long long>(status.st_blocks) * 512;
+    const auto wanted = static_cast<unsigned long long>(size);
+    return wanted > held && wanted - held > room ? ENOSPC : 0;
+}
+
 // Where the directory takes no new file but the target itself may be
-// written, its bytes are replaced where they are, as cp does.
+// written, its bytes are replaced where they are, as cp does. The room for
+// the new bytes is made sure of first; they are then written over the old
+// ones from the start, and the file is cut to their length at the end.
 int copy_in_place(int source, const struct stat& status, const destination& target) {
     descriptor file;
     if (const int error = open_for_writing(target, S_IFREG, file); error != 0) return error;
-    if (::ftruncate(file.get(), 0) != 0) return errno;
+    if (const int error = reserve_room(file.get(), status.st_size); error != 0) return error;
     int error = copy_bytes(source, file.get());
+    if (error == 0) {
+        const off_t length = ::lseek(file.get(), 0, SEEK_CUR);
+        if (length < 0 || ::ftruncate(file.get(), length) != 0) error = errno;
+    }
     if (error == 0 && ::fsync(file.get()) != 0) error = errno;
     const timespec times[2] = {status.st_atim, status.st_mtim};
     (void)::futimens(file.get(), times);
@@ -202,7 +252,7 @@ int copy_file(int source_directory, const char* source_name, destination& target
     if (target.exists && kept_for_its_owner(target))
         return copy_in_place(source.get(), status, target);
     new_file copy;
-    int error = copy.create(target.directory, ".mq-copy");
+    int error = copy.create(target.directory, hidden_prefix);
     if (error == EACCES && target.exists) return copy_in_place(source.get(), status, target);
     if (error != 0) return error;
     error = copy_bytes(source.get(), copy.fd());
@@ -220,6 +270,38 @@ int copy_file(int source_directory, const char* source_name, destination& target
     if (error != 0) return error;
     ::fsync(target.directory);
     return 0;
+}
+
+// Reads the decimal number at text, without a leading zero and at most
+// max; moves text past it. Returns false when there is none.
+bool read_number(const char*& text, unsigned long max, unsigned long& number) {
+    if (*text < '1' || *text > '9') return false;
+    number = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        number = number * 10 + static_cast<unsigned long>(*text - '0');
+        if (number > max) return false;
+    }
+    return true;
+}
+
+// Removes name from directory when it is the hidden file of a copy whose
+// process is gone: a copy killed after it gave its new file a hidden name
+// and before it renamed it. Only a plain file of exactly that name goes,
+// and only when no process of that id is there.
+void remove_if_left_by_a_copy(int directory, const char* name) {
+    constexpr std::size_t prefix_length = sizeof hidden_prefix - 1;
+    if (std::strncmp(name, hidden_prefix, prefix_length) != 0 || name[prefix_length] != '-') return;
+    const char* rest = name + prefix_length + 1;
+    unsigned long pid = 0;
+    unsigned long count = 0;
+    if (!read_number(rest, INT_MAX, pid) || *rest++ != '-' || !read_number(rest, UINT_MAX, count) ||
+        *rest != '\0')
+        return;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return;
+    struct stat status;
+    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+        return;
+    (void)::unlinkat(directory, name, 0);
 }
 
 bool same_file(int directory_a, const char* a, int directory_b, const char* b) {
@@ -272,6 +354,9 @@ bool copy_files(const disk_command& command) {
         report_copied(0);
         return false;
     }
+
+    // What copies into this folder left behind when they were killed.
+    (void)for_each_entry(target.directory.get(), remove_if_left_by_a_copy);
 
     int copied = 0;
     bool overwrite_all = false;
