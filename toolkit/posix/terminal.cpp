@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -35,6 +36,9 @@ volatile sig_atomic_t pending_continue = 0;
 volatile sig_atomic_t pending_resize = 0;
 int wake_pipe[2] = {-1, -1};
 bool output_is_terminal = false;
+// The first error of a write to standard output (0 while every write has
+// gone through): the program's end reports it, and nothing more is written.
+int output_error = 0;
 
 constexpr char restore_sequence[] = "\x1b[0m\x1b[?25h";
 
@@ -93,8 +97,10 @@ bool enter_raw_mode() {
 }
 
 void write_out(const char* data, std::size_t length) {
-    // A closed terminal or pipe: nothing more can be shown.
-    [[maybe_unused]] const int error = mq::write_all(STDOUT_FILENO, data, length);
+    // A full disk, a closed pipe (SIGPIPE is ignored) or a terminal gone:
+    // nothing more can be shown, and the program must not end as if it had
+    // been.
+    if (output_error == 0) output_error = mq::write_all(STDOUT_FILENO, data, length);
 }
 
 void install(int signal_number, void (*handler)(int), int flags, bool unless_ignored) {
@@ -352,6 +358,11 @@ int terminal_main(void (*program)()) {
     console_attach(&terminal);
     program();
     terminal.finish();
+    if (output_error != 0) {
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n",
+                     program_invocation_short_name, std::strerror(output_error));
+        return 1;
+    }
     return 0;
 }
 

@@ -9,7 +9,10 @@ namespace mq {
 // opened on /dev/null. When standard output is not a terminal the final
 // screen is written to it as 25 lines of UTF-8 text. On a terminal that
 // cannot move the cursor (TERM=dumb) the program is not run: one line goes
-// to standard error and the status is 1. Returns the process's exit status.
+// to standard error and the status is 1. When standard output cannot be
+// written (a full disk, a closed pipe) the program runs on, one line saying
+// why goes to standard error and the status is 1. Returns the process's exit
+// status.
 int terminal_main(void (*program)());
 
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so
