@@ -977,9 +977,9 @@ TEST_F(Listing, OutputSentNowhereLeavesOnlyMessagesAndQuestions) {
 }
 
 TEST_F(Listing, FoldersOfAnySizeAreListedCopiedAndDeletedWhole) {
-    // More names, and longer, than any fixed table of this program held. In
-    // memory where there is room: on a disk each of the copies waits for it.
-    std::string place = fs::is_directory("/dev/shm") ? "/dev/shm/mq_many_XXXXXX" : "mq_many_XXXXXX";
+    // More names, and longer, than any fixed table of this program held. The
+    // confined test's folder is in memory, so that the copies' syncs cost little.
+    std::string place = "mq_many_XXXXXX";
     ASSERT_NE(mkdtemp(place.data()), nullptr);
     fs::current_path(place);
     fs::create_directory("many");

@@ -32,8 +32,11 @@ namespace mq::diskmgr {
 
 namespace fs = std::filesystem;
 
+// Its tests delete, rename and copy files: they run confined or not at all.
 class InTempDirectory : public mq::test_support::fresh_directory {
   public:
+    InTempDirectory() : fresh_directory(true) {}
+
     // Every entry under the working directory, sorted, one a line:
     // "name=contents" for a file, "name/" for a directory and
     // "name->target" for a link.

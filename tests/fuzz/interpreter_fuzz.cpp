@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,7 @@
 
 #include "diskmgr/interpreter.h"
 #include "diskmgr/naming.h"
+#include "tests/support/confinement.h"
 #include "toolkit/console.h"
 #include "toolkit/script.h"
 
@@ -255,20 +257,9 @@ bool may_change(dm::command_verb verb, const std::string& path, const std::strin
 void check_commands(std::uint8_t control, const std::string& first_bytes,
                     const std::string& second_bytes, const std::string& keys) {
     static const bool ready = [] {
-        // In memory where there is room, so that the copies' fsyncs cost little.
-        const fs::path base =
-            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        static const fs::path scratch = base / ("interpreter_fuzz." + std::to_string(::getpid()));
-        // The scratch directories of runs that did not end by exit, which
-        // cleans up after itself: their processes are gone.
-        std::error_code ignored;
-        for (const auto& entry : fs::directory_iterator(base, ignored)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("interpreter_fuzz.", 0) != 0) continue;
-            const long pid = std::strtol(name.c_str() + 17, nullptr, 10);
-            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-                fs::remove_all(entry.path(), ignored);
-        }
+        // The confined process's own /tmp, in memory, so that the copies'
+        // fsyncs cost little; it goes with the process.
+        static const fs::path scratch = "/tmp/interpreter_fuzz";
         fs::create_directories(scratch);
         fs::current_path(scratch);
         std::atexit([] {
@@ -324,6 +315,25 @@ void check_commands(std::uint8_t control, const std::string& first_bytes,
 // The input is a capacity byte, a control byte (the command's verb, paging
 // and output), then a typed word to be made a path, a pattern, a name, and
 // the typed names and answers of a command, separated by zero bytes.
+// The commands delete, rename and copy files: the process is confined
+// before the first input, with only its corpus folder (the first folder
+// named) writable besides its own /tmp. Where it cannot be, nothing runs.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    std::vector<std::string> writable;
+    for (int i = 1; i < *argc; ++i) {
+        if ((*argv)[i][0] != '-' && fs::is_directory((*argv)[i])) {
+            writable.push_back((*argv)[i]);
+            break;
+        }
+    }
+    const std::string& reason = mq::test_support::confine_process(writable);
+    if (!reason.empty()) {
+        std::fprintf(stderr, "interpreter fuzz: %s; skipped\n", reason.c_str());
+        std::_Exit(77);
+    }
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const int capacity = 1 + data[0] % 64;

@@ -24,7 +24,11 @@ namespace fs = std::filesystem;
 
 const std::string down(keys::down);
 
-class MainPath : public test_support::fresh_directory {};
+// The disk manager's path copies and deletes: confined or not at all.
+class MainPath : public test_support::fresh_directory {
+  public:
+    MainPath() : fresh_directory(true) {}
+};
 
 TEST_F(MainPath, EditorThenRunner) {
     {

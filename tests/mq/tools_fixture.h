@@ -15,7 +15,11 @@
 
 namespace mq::tools {
 
-class InTempDirectory : public mq::test_support::fresh_directory {};
+// mq edit replaces files: its tests run confined or not at all.
+class InTempDirectory : public mq::test_support::fresh_directory {
+  public:
+    InTempDirectory() : fresh_directory(true) {}
+};
 
 using runner::saved;  // program lines as SAVE stores them
 

@@ -259,8 +259,12 @@ struct random_case {
     bool line_mode;
 };
 
+// Random keys in the disk manager copy, rename and delete: confined or not at all.
 class RandomKeys : public test_support::fresh_directory,
-                   public ::testing::WithParamInterface<random_case> {};
+                   public ::testing::WithParamInterface<random_case> {
+  public:
+    RandomKeys() : fresh_directory(true) {}
+};
 
 TEST_P(RandomKeys, NeitherCrashNorHangAndTheCursorStaysOnTheGrid) {
     const program_case& program = *GetParam().program;

@@ -1,5 +1,10 @@
 // A test that runs in a fresh working directory of its own, so that the
-// files a program writes land there and tests can run side by side.
+// files a program writes land there and tests can run side by side. The
+// process is confined first (see confinement.h), so that the directory is
+// the only place a test can write to. A fixture whose tests delete, rename,
+// copy or replace files is built with destructive set: where the process
+// cannot be confined those tests are skipped, with the reason, instead of
+// running on the machine's files; other tests run all the same.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,16 +17,24 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/confinement.h"
+
 namespace mq::test_support {
 
 class fresh_directory : public ::testing::Test {
   protected:
+    explicit fresh_directory(bool destructive = false) : destructive_(destructive) {}
+
     void SetUp() override {
+        const std::string& unconfined = confine_process();
         char pattern[] = "/tmp/mq_test_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory_ = pattern;
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(directory_);
+        // Skipped once in the fresh directory, so that whatever a derived
+        // fixture's SetUp goes on to do stays in there.
+        if (destructive_ && !unconfined.empty()) GTEST_SKIP() << unconfined;
     }
     void TearDown() override {
         std::filesystem::current_path(previous_);
@@ -54,6 +67,7 @@ class fresh_directory : public ::testing::Test {
 
     std::filesystem::path directory_;
     std::filesystem::path previous_;
+    const bool destructive_;
 };
 
 }  // namespace mq::test_support

@@ -18,7 +18,11 @@
 namespace mq {
 namespace {
 
-using ProgramPrompts = test_support::fresh_directory;
+// The disk manager's prompts run its commands: confined or not at all.
+class ProgramPrompts : public test_support::fresh_directory {
+  public:
+    ProgramPrompts() : fresh_directory(true) {}
+};
 
 const std::string up(keys::up);
 

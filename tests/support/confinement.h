@@ -1,0 +1,168 @@
+// Confinement for tests that delete, rename, copy or replace files: the
+// process moves into a mount namespace of its own where every file system
+// is read-only and /tmp is a fresh, empty tmpfs that vanishes with the
+// namespace. A command that names the wrong path then meets "Read-only file
+// system" instead of the machine's files; the tests' scratch folders, all
+// under /tmp, are the only place anything can be written.
+//
+// As root the namespace is made directly; any other user gets a user
+// namespace of its own first, where it keeps its own user and group ids.
+// The process must not have started a thread yet.
+#pragma once
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace mq::test_support {
+
+namespace confinement_detail {
+
+inline std::string failed(const std::string& what) {
+    return "cannot confine the test: " + what + ": " + strerror(errno);
+}
+
+inline bool write_text(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return written;
+}
+
+// A mount point as /proc/self/mountinfo spells it, with its octal escapes
+// (\040 for a space) turned back into bytes.
+inline std::string unescaped(const std::string& field) {
+    std::string path;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
+            field[i + 1] <= '3') {
+            path += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                      (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            path += field[i];
+        }
+    }
+    return path;
+}
+
+// Every mount point of this namespace, in the order they were mounted.
+inline std::vector<std::string> mount_points() {
+    std::vector<std::string> points;
+    FILE* table = std::fopen("/proc/self/mountinfo", "re");
+    if (table == nullptr) return points;
+    char line[4096];
+    while (std::fgets(line, sizeof line, table) != nullptr) {
+        // id, parent id, device, root, then the mount point.
+        char point[4096];
+        if (std::sscanf(line, "%*s %*s %*s %*s %4095s", point) == 1)
+            points.push_back(unescaped(point));
+    }
+    std::fclose(table);
+    return points;
+}
+
+// The flags a bind remount must repeat: inside a user namespace the kernel
+// refuses to clear any of them.
+inline unsigned long kept_flags(const struct statvfs& status) {
+    unsigned long flags = 0;
+    if (status.f_flag & ST_NOSUID) flags |= MS_NOSUID;
+    if (status.f_flag & ST_NODEV) flags |= MS_NODEV;
+    if (status.f_flag & ST_NOEXEC) flags |= MS_NOEXEC;
+    if (status.f_flag & ST_NOATIME) flags |= MS_NOATIME;
+    if (status.f_flag & ST_NODIRATIME) flags |= MS_NODIRATIME;
+    if (status.f_flag & ST_RELATIME) flags |= MS_RELATIME;
+    return flags;
+}
+
+// Makes directory, a folder that is read-only now, writable again as a
+// mount of its own.
+inline std::string make_writable(const std::string& directory) {
+    if (directory.rfind("/tmp/", 0) == 0) {
+        errno = EINVAL;
+        return failed(directory + " is under /tmp, which is replaced");
+    }
+    if (mount(directory.c_str(), directory.c_str(), "none", MS_BIND, nullptr) != 0)
+        return failed("binding " + directory);
+    struct statvfs status;
+    if (statvfs(directory.c_str(), &status) != 0) return failed(directory);
+    const unsigned long flags = MS_REMOUNT | MS_BIND | kept_flags(status);
+    if (mount("none", directory.c_str(), "none", flags, nullptr) != 0)
+        return failed("making " + directory + " writable");
+    return "";
+}
+
+inline std::string confine_now(const std::vector<std::string>& writable) {
+    const uid_t user = geteuid();
+    const gid_t group = getegid();
+    if (user == 0) {
+        if (unshare(CLONE_NEWNS) != 0) return failed("unshare(CLONE_NEWNS)");
+    } else {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return failed("unshare(CLONE_NEWUSER | CLONE_NEWNS)");
+        const std::string own_user = std::to_string(user) + " " + std::to_string(user) + " 1\n";
+        const std::string own_group = std::to_string(group) + " " + std::to_string(group) + " 1\n";
+        if (!write_text("/proc/self/setgroups", "deny") ||
+            !write_text("/proc/self/uid_map", own_user) ||
+            !write_text("/proc/self/gid_map", own_group))
+            return failed("mapping the user into its namespace");
+    }
+    // Nothing done here reaches the mounts of the rest of the machine.
+    if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0)
+        return failed("making the mounts private");
+    for (const std::string& point : mount_points()) {
+        struct statvfs status;
+        // A mount hidden under a later one cannot be reached by any path.
+        if (statvfs(point.c_str(), &status) != 0 || (status.f_flag & ST_RDONLY)) continue;
+        const unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY | kept_flags(status);
+        if (mount("none", point.c_str(), "none", flags, nullptr) != 0)
+            return failed("making " + point + " read-only");
+    }
+    if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
+        return failed("mounting a private /tmp");
+    std::vector<std::string> open_points = {"/tmp"};
+    for (const std::string& directory : writable) {
+        char* real = realpath(directory.c_str(), nullptr);
+        if (real == nullptr) return failed(directory);
+        open_points.push_back(real);
+        free(real);
+        if (const std::string reason = make_writable(open_points.back()); !reason.empty())
+            return reason;
+    }
+    // Checked, not assumed: every other mount point now refuses writes.
+    for (const std::string& point : mount_points()) {
+        struct statvfs status;
+        if (std::find(open_points.begin(), open_points.end(), point) != open_points.end() ||
+            statvfs(point.c_str(), &status) != 0)
+            continue;
+        if (!(status.f_flag & ST_RDONLY)) {
+            errno = EROFS;
+            return failed(point + " is still writable");
+        }
+    }
+    return "";
+}
+
+}  // namespace confinement_detail
+
+// Confines this process once; later calls give the first answer. Returns ""
+// when confined, else why it could not be: the caller then skips its test
+// rather than run it on the machine's files. The folders in writable (none
+// of them under /tmp) stay writable, for what a test keeps after it ends.
+inline const std::string& confine_process(const std::vector<std::string>& writable = {}) {
+    static const std::string reason = confinement_detail::confine_now(writable);
+    return reason;
+}
+
+}  // namespace mq::test_support
