@@ -22,18 +22,18 @@ constexpr char answer_guide[] = "........................................";
 constexpr char too_long_message[] = "Program too long to run.  Press any key";
 constexpr char unreadable_message[] = "Cannot read the program.  Press any key";
 
-void write_line_at(int column, std::int32_t row, const program_line& line) {
+void write_line_at(int column, std::int32_t row, const quil::program_line& line) {
     move_cursor(column, row);
     write_text("%s", line);
 }
 
 // The runner's screens as the engine's events: texts from column 5 on
 // output_row, the answer read on row 20, the prompts on row 25.
-class screen_events final : public consultation_events {
+class screen_events final : public quil::consultation_events {
   public:
     void clear_output() override {
         draw_title_frame();
-        state.output_row = first_output_row;
+        state.output_row = quil::first_output_row;
     }
 
     // PAUSE: a key, the prompt erased.
@@ -47,20 +47,20 @@ class screen_events final : public consultation_events {
         return true;
     }
 
-    void print(const program_line& message) override {
+    void print(const quil::program_line& message) override {
         write_line_at(5, state.output_row, message);
         ++state.output_row;
     }
 
     // ASK: the question, the yellow guide, the answer read over it.
-    bool ask(const program_line& question, char* answer) override {
+    bool ask(const quil::program_line& question, char* answer) override {
         write_line_at(5, state.output_row, question);
         write_at(1, 25, answer_prompt);
         set_text_colour(colour_yellow);
-        write_at(5, 20, answer_guide);
+        write_at(5, quil::answer_row, answer_guide);
         set_text_colour(colour_white);
-        move_cursor(5, 20);
-        if (!read_line(answer, typed_answer_size, line_kind::answer)) return false;
+        move_cursor(5, quil::answer_row);
+        if (!read_line(answer, quil::typed_answer_size, line_kind::answer)) return false;
         move_cursor(1, 25);
         write_spaces(47);
         return true;
@@ -89,8 +89,8 @@ stage ask_for_program() {
 stage load_program() {
     const descriptor file(open_regular_file(AT_FDCWD, state.program_filename));
     if (file.get() < 0) return errno == EINVAL ? stage::unreadable : stage::finished;
-    const quil::load_outcome outcome = load_consultation(state, file.get());
-    state.output_row = first_output_row;
+    const quil::load_outcome outcome = quil::load_consultation(state, file.get());
+    state.output_row = quil::first_output_row;
     switch (outcome) {
         case quil::load_outcome::loaded:
             return stage::run_screen;
@@ -116,18 +116,18 @@ stage show_run_screen() {
     for (char& c : state.program_filename)
         c = quil::upper_case(c);
     write_text("%s", state.program_filename);
-    start_consultation(state);
+    quil::start_consultation(state);
     return stage::statement;
 }
 
 stage examine_line() {
-    switch (consult_line(state, screen)) {
-        case step_result::next_line:
+    switch (quil::consult_line(state, screen)) {
+        case quil::step_result::next_line:
             return stage::statement;
-        case step_result::conclusions:
+        case quil::step_result::conclusions:
             return stage::conclusions;
-        case step_result::past_end:
-        case step_result::no_input:
+        case quil::step_result::past_end:
+        case quil::step_result::no_input:
             break;
     }
     return stage::finished;
@@ -135,7 +135,7 @@ stage examine_line() {
 
 stage show_conclusions() {
     draw_title_frame();
-    state.output_row = first_output_row;
+    state.output_row = quil::first_output_row;
     for (std::int32_t j = 1; j < state.next_conclusion; ++j) {
         write_line_at(5, state.output_row, state.conclusions[j]);
         ++state.output_row;
@@ -148,7 +148,7 @@ stage show_conclusions() {
 }
 
 void run_runner() {
-    clear_consultation(state);
+    quil::clear_consultation(state);
     std::memset(state.program_filename, 0, sizeof state.program_filename);
     state.output_row = 0;
     stage current = stage::name_prompt;

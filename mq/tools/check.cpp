@@ -7,9 +7,9 @@
 #include <string>
 
 #include "mq/tools.h"
+#include "quil/consultation.h"
 #include "quil/program_file.h"
 #include "quil/program_reader.h"
-#include "runner/consultation.h"
 
 namespace mq::tools {
 namespace {
@@ -265,9 +265,9 @@ std::vector<diagnostic> check_program(std::string_view bytes) {
     std::vector<diagnostic> found;
     check_bytes(bytes, found);
     const std::vector<quil::loaded_line> lines = quil::loaded_lines(bytes);
-    if (lines.size() > static_cast<std::size_t>(runner::max_program_lines)) {
-        found.push_back({lines[static_cast<std::size_t>(runner::max_program_lines)].file_line,
-                         "the runner holds " + std::to_string(runner::max_program_lines) +
+    if (lines.size() > static_cast<std::size_t>(quil::max_program_lines)) {
+        found.push_back({lines[static_cast<std::size_t>(quil::max_program_lines)].file_line,
+                         "the runner holds " + std::to_string(quil::max_program_lines) +
                              " lines and refuses this file of " + std::to_string(lines.size())});
     }
     statement_walk(lines, found).walk();

@@ -11,8 +11,8 @@
 
 namespace mq::tools {
 
-runner::consultation& loaded_program() {
-    static runner::consultation run;
+quil::consultation& loaded_program() {
+    static quil::consultation run;
     return run;
 }
 
@@ -27,12 +27,12 @@ bool load_named_program(const char* name, std::string& file, std::FILE* err) {
         std::fprintf(err, "mq: %s: %s\n", file.c_str(), reason.c_str());
         return false;
     }
-    runner::consultation& run = loaded_program();
-    runner::clear_consultation(run);
-    const quil::load_outcome loaded = runner::load_consultation(run, program.get());
+    quil::consultation& run = loaded_program();
+    quil::clear_consultation(run);
+    const quil::load_outcome loaded = quil::load_consultation(run, program.get());
     if (loaded == quil::load_outcome::too_long) {
         std::fprintf(err, "mq: %s: program too long to run: the runner holds %d lines\n",
-                     file.c_str(), runner::max_program_lines);
+                     file.c_str(), quil::max_program_lines);
         return false;
     }
     if (loaded != quil::load_outcome::loaded) {
@@ -42,15 +42,10 @@ bool load_named_program(const char* name, std::string& file, std::FILE* err) {
     return true;
 }
 
-std::vector<std::int32_t> file_lines_of_slots(const runner::consultation& run) {
+std::vector<std::int32_t> file_lines_of_slots(const quil::consultation& run) {
     std::vector<std::int32_t> lines(static_cast<std::size_t>(run.next_line) + 1, 0);
-    std::int32_t file_line = 1;
-    for (std::int32_t slot = 1; slot < run.next_line && slot < runner::program_slots; ++slot) {
-        lines[static_cast<std::size_t>(slot)] = file_line;
-        if (std::memchr(run.program_lines[slot], '\n', sizeof(runner::program_line)) != nullptr) {
-            ++file_line;
-        }
-    }
+    for (std::int32_t slot = 1; slot < run.next_line; ++slot)
+        lines[static_cast<std::size_t>(slot)] = quil::file_line(run, slot);
     return lines;
 }
 
@@ -60,25 +55,25 @@ std::int32_t file_line_of(const std::vector<std::int32_t>& file_lines, std::int3
                : 0;
 }
 
-run_ending consult_to_end(runner::consultation& run, runner::consultation_events& events) {
-    runner::start_consultation(run);
-    runner::step_result step = runner::step_result::next_line;
-    while (step == runner::step_result::next_line)
-        step = runner::consult_line(run, events);
-    return step == runner::step_result::conclusions ? run_ending::conclusions
-           : step == runner::step_result::past_end  ? run_ending::past_end
+run_ending consult_to_end(quil::consultation& run, quil::consultation_events& events) {
+    quil::start_consultation(run);
+    quil::step_result step = quil::step_result::next_line;
+    while (step == quil::step_result::next_line)
+        step = quil::consult_line(run, events);
+    return step == quil::step_result::conclusions ? run_ending::conclusions
+           : step == quil::step_result::past_end  ? run_ending::past_end
                                                     : run_ending::out_of_answers;
 }
 
-std::string_view text_of(const runner::program_line& line) {
-    std::string_view text(line, strnlen(line, sizeof(runner::program_line)));
+std::string_view text_of(const quil::program_line& line) {
+    std::string_view text(line, strnlen(line, sizeof(quil::program_line)));
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     return text;
 }
 
 std::string answer_from_utf8(std::string_view line) {
     std::string answer;
-    const int most = runner::typed_answer_size - 1;
+    const int most = quil::typed_answer_size - 1;
     for (std::size_t i = 0; i < line.size() && static_cast<int>(answer.size()) < most;) {
         char32_t code_point = 0;
         const int byte = next_code_point(line, i, code_point) ? unicode_to_cp437(code_point) : -1;

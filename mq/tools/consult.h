@@ -9,22 +9,21 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/consultation.h"
+#include "quil/consultation.h"
 
 namespace mq::tools {
 
 // The consultation the tools load a program into. It is large and
 // fixed-size, so there is one, made once.
-runner::consultation& loaded_program();
+quil::consultation& loaded_program();
 
 // Loads the program named on the command line into loaded_program(), or
 // says why not on err. file is the program file's name.
 bool load_named_program(const char* name, std::string& file, std::FILE* err);
 
-// The file line each table slot came from, indexed by slot: a slot whose
-// text has no newline was cut from a longer line, which goes on in the next
+// The engine's file line of each table slot (quil::file_line), indexed by
 // slot. Slots past the loaded lines give 0.
-std::vector<std::int32_t> file_lines_of_slots(const runner::consultation& run);
+std::vector<std::int32_t> file_lines_of_slots(const quil::consultation& run);
 
 // The file line of a slot, from that table; 0 for none.
 std::int32_t file_line_of(const std::vector<std::int32_t>& file_lines, std::int32_t slot);
@@ -33,10 +32,10 @@ std::int32_t file_line_of(const std::vector<std::int32_t>& file_lines, std::int3
 enum class run_ending : std::uint8_t { conclusions, past_end, out_of_answers };
 
 // Starts run at its first line and carries it out to its end.
-run_ending consult_to_end(runner::consultation& run, runner::consultation_events& events);
+run_ending consult_to_end(quil::consultation& run, quil::consultation_events& events);
 
 // A stored line without its newline.
-std::string_view text_of(const runner::program_line& line);
+std::string_view text_of(const quil::program_line& line);
 
 // A typed line as the runner's line input takes it: UTF-8 decoded, only
 // characters with a code page 437 form kept, at most the guide's 40.

@@ -13,14 +13,14 @@
 #include "consult.h"
 #include "mq/tools.h"
 #include "quil/program_reader.h"
-#include "runner/consultation.h"
+#include "quil/consultation.h"
 #include "toolkit/cp437.h"
 
 namespace mq::tools {
 namespace {
 
 // The answers, read one a line as each ASK needs one.
-class answer_events final : public runner::consultation_events {
+class answer_events final : public quil::consultation_events {
   public:
     // With prompts set, each question is shown on prompts before its answer is read.
     answer_events(std::FILE* answers, std::FILE* prompts) : answers_(answers), prompts_(prompts) {}
@@ -30,9 +30,9 @@ class answer_events final : public runner::consultation_events {
 
     void clear_output() override {}
     bool pause() override { return true; }
-    void print(const runner::program_line&) override {}
+    void print(const quil::program_line&) override {}
 
-    bool ask(const runner::program_line& question, char* answer) override {
+    bool ask(const quil::program_line& question, char* answer) override {
         if (prompts_ != nullptr) {
             std::fprintf(prompts_, "%s ", shown_text(text_of(question)).c_str());
             std::fflush(prompts_);
@@ -110,19 +110,19 @@ struct reached {
     bool matched;
 };
 
-std::vector<reached> conclusions_reached(const runner::consultation& run,
+std::vector<reached> conclusions_reached(const quil::consultation& run,
                                          const std::vector<std::string>& answers,
                                          const std::vector<std::int32_t>& file_line) {
     auto line_of = [&](std::int32_t slot) { return file_line_of(file_line, slot); };
     std::vector<reached> all;
     for (std::int32_t j = 1; j < run.next_conclusion; ++j) {
-        const runner::conclusion_source& source = run.sources[j];
+        const quil::conclusion_source& source = run.sources[j];
         const std::int32_t expected = source.if_line + 1;
         all.push_back(
             {text_of(run.conclusions[j]), line_of(source.conclusion_line), line_of(source.if_line),
-             line_of(expected), text_of(runner::consultation_line(run, expected)),
+             line_of(expected), text_of(quil::consultation_line(run, expected)),
              line_of(source.question_line),
-             text_of(runner::consultation_line(run, source.question_line)),
+             text_of(quil::consultation_line(run, source.question_line)),
              source.answer_number > 0
                  ? std::string_view(answers[static_cast<std::size_t>(source.answer_number - 1)])
                  : std::string_view(),
@@ -197,7 +197,7 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
     // the answers come from a FIFO that nobody writes yet.
     std::string file;
     if (!load_named_program(options.name, file, err)) return 2;
-    runner::consultation& run = loaded_program();
+    quil::consultation& run = loaded_program();
     std::FILE* answers = in;
     const bool from_file = options.answers != nullptr && std::strcmp(options.answers, "-") != 0;
     if (from_file) {

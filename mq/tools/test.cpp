@@ -91,8 +91,8 @@ bool typed_answer(std::string_view text, std::string& answer, std::string& reaso
         }
         answer += static_cast<char>(byte);
     }
-    if (answer.size() >= static_cast<std::size_t>(runner::typed_answer_size)) {
-        reason = "the answer is longer than the " + std::to_string(runner::typed_answer_size - 1) +
+    if (answer.size() >= static_cast<std::size_t>(quil::typed_answer_size)) {
+        reason = "the answer is longer than the " + std::to_string(quil::typed_answer_size - 1) +
                  " characters the runner takes";
         return false;
     }
@@ -247,9 +247,9 @@ bool read_case_file(const std::string& path, std::string& bytes, std::string& re
 
 // The answers of one case, given by the question's text: a question asked
 // again takes the next answer listed for it.
-class keyed_events final : public runner::consultation_events {
+class keyed_events final : public quil::consultation_events {
   public:
-    keyed_events(const runner::consultation& run, const test_case& tested)
+    keyed_events(const quil::consultation& run, const test_case& tested)
         : run_(run), tested_(tested), used_(tested.answers.size(), false) {
         for (std::size_t i = 0; i < tested.answers.size(); ++i)
             by_question_[tested.answers[i].question].push_back(i);
@@ -257,9 +257,9 @@ class keyed_events final : public runner::consultation_events {
 
     void clear_output() override {}
     bool pause() override { return true; }
-    void print(const runner::program_line&) override {}
+    void print(const quil::program_line&) override {}
 
-    bool ask(const runner::program_line& question, char* answer) override {
+    bool ask(const quil::program_line& question, char* answer) override {
         const std::string shown(without_trailing_spaces(shown_text(text_of(question))));
         const auto listed = by_question_.find(shown);
         std::size_t& asked = times_asked_[shown];
@@ -287,7 +287,7 @@ class keyed_events final : public runner::consultation_events {
     std::int32_t unanswered_slot = 0;
 
   private:
-    const runner::consultation& run_;
+    const quil::consultation& run_;
     const test_case& tested_;
     std::vector<bool> used_;
     std::map<std::string, std::vector<std::size_t>> by_question_;
@@ -299,7 +299,7 @@ std::string times(std::size_t count) {
 }
 
 // Runs one case; its reasons for failing go to reasons, one a line.
-void run_case(runner::consultation& run, const std::vector<std::int32_t>& file_lines,
+void run_case(quil::consultation& run, const std::vector<std::int32_t>& file_lines,
               const test_case& tested, std::string& reasons) {
     keyed_events events(run, tested);
     const run_ending how = consult_to_end(run, events);
@@ -356,7 +356,7 @@ int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
     }
     std::string file;
     if (!load_named_program(options.name, file, err)) return 2;
-    runner::consultation& run = loaded_program();
+    quil::consultation& run = loaded_program();
     const std::string case_file =
         file.substr(0, file.size() - std::strlen(quil::program_extension)) + ".MQT";
 

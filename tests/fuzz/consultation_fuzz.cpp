@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     const mq::runner::runner_state& state = mq::runner::state;
-    if (state.next_conclusion > mq::runner::conclusion_slots) std::abort();
-    if (state.next_line < 1 || state.next_line > mq::runner::program_slots + 1) std::abort();
+    if (state.next_conclusion > mq::quil::conclusion_slots) std::abort();
+    if (state.next_line < 1 || state.next_line > mq::quil::program_slots + 1) std::abort();
     return 0;
 }

@@ -1,4 +1,4 @@
-// mq run: a consultation without the screen, through the runner's engine.
+// mq run: a consultation without the screen, through the consultation engine.
 // Its conclusions are those the runner's conclusions screen lists for the
 // same program and answers; its output formats and exit statuses.
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ runner_result runner_consultation(const std::string& name, const std::vector<std
     runner_result result = {};
     result.reached_conclusions =
         con.last_wait_was_key() && s.current_line < s.next_line - 1 &&
-        std::string(runner::consultation_line(s, s.current_line)) == "CONCLUSIONS\n";
+        std::string(quil::consultation_line(s, s.current_line)) == "CONCLUSIONS\n";
     if (!result.reached_conclusions) return result;
     const screen_grid& screen = con.waits().back();
     for (std::size_t r = 0; r < listed + 1 && r + 6 <= 23; ++r) {
@@ -314,7 +314,7 @@ TEST_F(MqRun, ExplainSaysWhichQuestionAnswerAndExpectedAnswerLedToEachConclusion
 
 TEST_F(MqRun, ExitStatusSaysHowTheRunEnded) {
     std::string too_long;
-    for (int i = 0; i < runner::max_program_lines + 1; ++i)
+    for (int i = 0; i < quil::max_program_lines + 1; ++i)
         too_long += "CLS\r\n";
     write_file("long.MQP", too_long);
     write_file("car.MQP", saved({"ASK", "Does it start?", "IF", "no", "Battery", "Fine", "PAUSE",

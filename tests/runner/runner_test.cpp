@@ -159,7 +159,7 @@ TEST_F(Runner, AnEmptyFileShowsTheRunScreenAndEnds) {
 TEST_F(Runner, RefusesAFileThatCannotBeLoadedWhole) {
     // 32,001 lines: one more than the table holds.
     std::string too_long;
-    for (int i = 0; i < max_program_lines; ++i)
+    for (int i = 0; i < quil::max_program_lines; ++i)
         too_long += "PRINT\r\n";
     write_file("long.MQP", too_long + "PAUSE\r\n");
     fs::create_directory("dir.MQP");  // refused at the open: no regular file
@@ -213,7 +213,7 @@ TEST_F(Runner, RunsTheLongestProgramsToTheirConclusions) {
 // past the table and read as empty lines, recording an empty conclusion.
 TEST_F(Runner, OperandsPastAFullTableReadAsEmptyLines) {
     std::string bytes;
-    for (int i = 0; i < max_program_lines - 2; ++i)
+    for (int i = 0; i < quil::max_program_lines - 2; ++i)
         bytes += "-\r\n";
     write_file("full.MQP", bytes + saved({"ASK", "IF"}));
     script_console con;

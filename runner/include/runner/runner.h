@@ -4,13 +4,12 @@
 
 #include <cstdint>
 
-#include "runner/consultation.h"
+#include "quil/consultation.h"
 
 namespace mq::runner {
 
 inline constexpr int program_filename_size = 28;
 inline constexpr int name_capacity = 24;  // 23 typed characters leave room for ".MQP"
-inline constexpr int first_output_row = 6;
 
 // The runner's stages. Each pass of a stage returns the stage that comes next.
 enum class stage : std::uint8_t {
@@ -26,7 +25,7 @@ enum class stage : std::uint8_t {
 
 // All runner state, zero when the runner starts: the consultation the
 // engine works on, and what the screens add to it.
-struct runner_state : consultation {
+struct runner_state : quil::consultation {
     char program_filename[program_filename_size];
     std::int32_t output_row;  // row of the next PRINT text or ASK question; no upper bound
 };

@@ -1,6 +1,6 @@
 // The consultation engine on its own, driven by a recording caller: what it
 // reports, in which order, and how it records each conclusion.
-#include "runner/consultation.h"
+#include "quil/consultation.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,9 @@
 
 #include "tests/runner/runner_fixture.h"
 
-namespace mq::runner {
+namespace mq::quil {
+
+using runner::saved;
 namespace {
 
 // Writes down every event as a word and answers from a list; false once
@@ -51,7 +53,7 @@ class recording_events final : public consultation_events {
     bool keys_;
 };
 
-class Consultation : public InTempDirectory {
+class Consultation : public runner::InTempDirectory {
   protected:
     // The engine's state is large; each run gets a fresh, zeroed one.
     static std::unique_ptr<consultation> loaded(const std::string& bytes) {
@@ -179,5 +181,69 @@ TEST_F(Consultation, ClearingAfterARunLeavesEveryByteZero) {
     }
 }
 
+// Writes down the tracing events as "FILE_LINE:WHAT" words, answers every
+// question with one text, and turns every IF's outcome round when told to.
+class tracing_events final : public consultation_events {
+  public:
+    tracing_events(const char* answer, bool flip) : answer_(answer), flip_(flip) {}
+
+    void clear_output() override {}
+    bool pause() override { return true; }
+    void print(const program_line&) override {}
+    bool ask(const program_line&, char* answer) override {
+        std::strcpy(answer, answer_);
+        return true;
+    }
+    bool decide(const consultation&, std::int32_t, bool matched) override {
+        return flip_ ? !matched : matched;
+    }
+    void carried_out(const consultation& run, std::int32_t slot, keyword k) override {
+        log += std::to_string(file_line(run, slot)) + ":" + keyword_text(k) + " ";
+    }
+    void passed_over(const consultation& run, std::int32_t slot) override {
+        log += std::to_string(file_line(run, slot)) + ":passed ";
+    }
+    void recorded(const consultation& run, const conclusion_source& source) override {
+        log += std::to_string(file_line(run, source.conclusion_line)) +
+               (source.matched ? ":matched " : ":differs ");
+    }
+
+    std::string log;
+
+  private:
+    const char* answer_;
+    bool flip_;
+};
+
+// A message that reads ASK is carried out; a near miss is passed over; file
+// lines count a split long line once; the decision turns the IF round.
+TEST_F(Consultation, TracesEachStatementByFileLineAndLetsTheDriverDecideEachIf) {
+    const std::string long_line(45, 'x');
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* answer;
+        bool flip;
+        const char* log;
+    } cases[] = {
+        {"a message reading ASK",
+         saved({"PRINT", "ASK", "Q?", "IF", "a", "F", "T", "CONCLUSIONS", "END"}), "A", false,
+         "1:PRINT 2:ASK 4:IF 7:matched 8:CONCLUSIONS "},
+        {"the same, the IF turned round",
+         saved({"PRINT", "ASK", "Q?", "IF", "a", "F", "T", "CONCLUSIONS", "END"}), "A", true,
+         "1:PRINT 2:ASK 4:IF 6:differs 7:passed 8:CONCLUSIONS "},
+        {"a near miss and a split line", saved({"print", long_line, "IF", "", "F", "CONCLUSIONS"}),
+         "", false, "1:passed 2:passed 2:passed 3:IF 6:matched 6:CONCLUSIONS "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = loaded(c.bytes);
+        tracing_events events(c.answer, c.flip);
+        while (consult_line(*run, events) == step_result::next_line) {
+        }
+        EXPECT_EQ(events.log, c.log);
+    }
+}
+
 }  // namespace
-}  // namespace mq::runner
+}  // namespace mq::quil
