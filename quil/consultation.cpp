@@ -68,6 +68,13 @@ void number_file_lines(consultation& run) {
     }
 }
 
+load_outcome load_from(consultation& run, byte_source& source) {
+    const load_outcome outcome =
+        load_program_lines(source, run.program_lines, program_slots, run.next_line);
+    number_file_lines(run);
+    return outcome;
+}
+
 }  // namespace
 
 const char* keyword_text(keyword k) {
@@ -105,18 +112,12 @@ std::int32_t file_line(const consultation& run, std::int32_t slot) {
 
 load_outcome load_consultation(consultation& run, int descriptor) {
     descriptor_source source(descriptor);
-    const load_outcome outcome =
-        load_program_lines(source, run.program_lines, program_slots, run.next_line);
-    number_file_lines(run);
-    return outcome;
+    return load_from(run, source);
 }
 
 load_outcome load_consultation(consultation& run, const char* bytes, std::size_t size) {
     memory_source source(bytes, size);
-    const load_outcome outcome =
-        load_program_lines(source, run.program_lines, program_slots, run.next_line);
-    number_file_lines(run);
-    return outcome;
+    return load_from(run, source);
 }
 
 void clear_consultation(consultation& run) {
