@@ -62,7 +62,7 @@ run_ending consult_to_end(quil::consultation& run, quil::consultation_events& ev
         step = quil::consult_line(run, events);
     return step == quil::step_result::conclusions ? run_ending::conclusions
            : step == quil::step_result::past_end  ? run_ending::past_end
-                                                    : run_ending::out_of_answers;
+                                                  : run_ending::out_of_answers;
 }
 
 std::string_view text_of(const quil::program_line& line) {

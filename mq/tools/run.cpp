@@ -12,8 +12,8 @@
 
 #include "consult.h"
 #include "mq/tools.h"
-#include "quil/program_reader.h"
 #include "quil/consultation.h"
+#include "quil/program_reader.h"
 #include "toolkit/cp437.h"
 
 namespace mq::tools {
