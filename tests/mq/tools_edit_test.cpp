@@ -1,15 +1,22 @@
 // mq edit with a scripted editor: the copy the editor gets, the check after
-// it, the question on a problem, and the file written back or left alone.
+// it, the question on a problem, and the file written back or left alone;
+// a change made meanwhile is never overwritten, and a text that cannot be
+// written back is kept. Every mq edit runs in a child shut in to the
+// test's folders.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "tests/mq/tools_fixture.h"
+#include "tests/support/confined_child.h"
 
 namespace mq::tools {
 namespace {
@@ -18,8 +25,33 @@ namespace fs = std::filesystem;
 
 const std::string clean = saved({"PRINT", "Caf\x82", "CONCLUSIONS", "END"});
 
+using test_support::child_options;
+using test_support::in_confined_child;
+using test_support::not_confined;
+
 class Edit : public InTempDirectory {
   protected:
+    void SetUp() override {
+        InTempDirectory::SetUp();
+        char pattern[] = "/tmp/mq_edit_tmp_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        temporary = pattern;
+        const std::string probe = in_confined_child(options(), [] { return std::string("ok"); });
+        if (probe.rfind(not_confined, 0) == 0) GTEST_SKIP() << probe;
+        ASSERT_EQ(probe, "ok");
+    }
+    void TearDown() override {
+        fs::remove_all(temporary);
+        InTempDirectory::TearDown();
+    }
+
+    // A child that may change only the working directory and the temporary folder.
+    child_options options() const {
+        child_options o;
+        o.writable = {directory().string(), temporary.string()};
+        return o;
+    }
+
     // An editor script: it keeps a copy of what it was given in seen.txt,
     // its arguments in arguments.txt, then runs body with the file as $f.
     // Each run adds a line to runs.txt, so that a body can act by turn.
@@ -33,24 +65,51 @@ class Edit : public InTempDirectory {
                        body + "\n");
     }
 
-    // mq edit through the editor script, with the user's answers (none:
-    // no terminal).
-    tool_result edit(const char* name, const char* answers = nullptr) {
+    // mq edit in this process, with TMPDIR the test's temporary folder and
+    // the user's answers (none: no terminal).
+    tool_result edit_here(const char* name, const char* answers,
+                          const char* editor = "sh editor.sh --flag") const {
+        setenv("TMPDIR", temporary.c_str(), 1);
         caught_stream out;
         caught_stream err;
         std::FILE* in = answers == nullptr
                             ? nullptr
                             : fmemopen(const_cast<char*>(answers), std::strlen(answers), "r");
         const edit_console console = {in, out.file(), err.file()};
-        const int status = edit_command(name, "sh editor.sh --flag", console);
+        const int status = edit_command(name, editor, console);
         if (in != nullptr) std::fclose(in);
         return {status, out.text(), err.text()};
+    }
+
+    // mq edit through the editor script in a confined child.
+    tool_result edit(const char* name, const char* answers = nullptr,
+                     const child_options& how = {}) const {
+        child_options o = how;
+        o.writable = options().writable;
+        const std::string text = in_confined_child(o, [&] {
+            const tool_result r = edit_here(name, answers);
+            return std::to_string(r.status) + "\n" + std::to_string(r.out.size()) + "\n" +
+                   r.out + r.err;
+        });
+        const std::size_t first = text.find('\n');
+        const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+        if (second == std::string::npos) return {-1, "", text};
+        const std::size_t out_size = std::stoul(text.substr(first + 1, second - first - 1));
+        return {std::stoi(text.substr(0, first)), text.substr(second + 1, out_size),
+                text.substr(second + 1 + out_size)};
     }
 
     static mode_t mode_of(const char* path) {
         struct stat status;
         return stat(path, &status) == 0 ? status.st_mode & 07777 : 0;
     }
+    static struct stat status_of(const char* path) {
+        struct stat status = {};
+        stat(path, &status);
+        return status;
+    }
+
+    fs::path temporary;
 };
 
 TEST_F(Edit, TheEditorGetsAPrivateUtf8CopyAndAnUnchangedTextChangesNothing) {
@@ -186,20 +245,23 @@ TEST_F(Edit, ANewNameStartsEmptyAndReachesTheEditorAsItIs) {
     EXPECT_FALSE(fs::exists("empty.MQP"));
 }
 
-// The file is replaced whole or not at all: a rename that fails leaves what
-// is there and no temporary file; a name as long as a name may be is no
-// obstacle to the temporary file beside it.
+// The file is replaced whole or not at all: a folder put in its place
+// meanwhile stays, the text is kept beside it, and no temporary file is
+// left; a name as long as a name may be is no obstacle to the temporary
+// file beside it.
 TEST_F(Edit, TheFileIsReplacedWholeOrNotAtAll) {
     write_file("p.MQP", clean);
     // While the editor runs, something else puts a folder where the file was.
     make_editor("printf 'CONCLUSIONS\\n' > \"$f\"; rm p.MQP; mkdir p.MQP; touch p.MQP/kept");
     const tool_result r = edit("p");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("mq: cannot write p.MQP: Is a directory; it is unchanged"),
-              std::string::npos)
-        << r.err;
+    EXPECT_EQ(r.err,
+              "mq: p.MQP changed while it was being edited\n"
+              "mq: p.MQP is not replaced; your text is in p-edited.MQP\n");
     EXPECT_TRUE(fs::exists("p.MQP/kept"));
-    EXPECT_EQ(listing(), "arguments.txt\neditor.sh\np.MQP\nruns.txt\nseen.txt\n");
+    EXPECT_EQ(contents("p-edited.MQP"), saved({"CONCLUSIONS"}));
+    EXPECT_EQ(listing(),
+              "arguments.txt\neditor.sh\np-edited.MQP\np.MQP\nruns.txt\nseen.txt\n");
 
     const std::string longest = std::string(NAME_MAX - 4, 'n') + ".MQP";
     write_file(longest.c_str(), clean);

@@ -82,6 +82,26 @@ int new_file::put_in_place(const char* name, bool replace) {
     return 0;
 }
 
+int new_file::put_in_place_if_free(const char* name) {
+    if (anonymous_) {
+        char self[32];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+        if (::linkat(AT_FDCWD, self, directory_, name, AT_SYMLINK_FOLLOW) != 0) return errno;
+        anonymous_ = false;
+        return 0;
+    }
+    // A second name, then the hidden one removed: a link never replaces.
+    // A file system without links may still rename without replacing.
+    if (::linkat(directory_, name_, directory_, name, 0) == 0) {
+        ::unlinkat(directory_, name_, 0);
+    } else if (errno == EEXIST ||
+               ::renameat2(directory_, name_, directory_, name, RENAME_NOREPLACE) != 0) {
+        return errno;
+    }
+    name_[0] = '\0';
+    return 0;
+}
+
 void new_file::discard() {
     if (name_[0] != '\0') ::unlinkat(directory_, name_, 0);
     name_[0] = '\0';

@@ -31,6 +31,10 @@ class new_file {
     // or an errno; on a failure the file is still there to discard.
     int put_in_place(const char* name, bool replace);
 
+    // Gives the finished file name only while no file has it: EEXIST, with
+    // the file still there to discard, when one does. Returns 0 or an errno.
+    int put_in_place_if_free(const char* name);
+
     // Closes the file, giving its blocks back unless it took its name.
     void discard();
 

@@ -1,0 +1,58 @@
+#include "toolkit/file_rules.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace mq {
+
+int may_write(int directory, const char* name, const struct stat& status) {
+    if (read_only(status)) return EACCES;
+    return ::faccessat(directory, name, W_OK, 0) == 0 ? 0 : errno;
+}
+
+bool kept_for_its_owner(int directory, const struct stat& file) {
+    const uid_t user = ::geteuid();
+    if (user == 0 || file.st_uid == user) return false;
+    struct stat folder;
+    return ::fstat(directory, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+           folder.st_uid != user;
+}
+
+int reserve_space(int fd, off_t size) {
+    if (size <= 0) return 0;
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    // The blocks the file holds now are reused by the rewrite.
+    struct stat status;
+    struct statvfs space;
+    if (::fstat(fd, &status) != 0 || ::fstatvfs(fd, &space) != 0) return errno;
+    const auto held = static_cast<unsigned long long>(status.st_blocks) * 512;
+    const auto free = static_cast<unsigned long long>(space.f_bavail) * space.f_frsize;
+    const auto wanted = static_cast<unsigned long long>(size);
+    return wanted <= held || wanted - held <= free ? 0 : ENOSPC;
+}
+
+pid_t leftover_process(const char* name, const char* prefix) {
+    const std::size_t length = std::strlen(prefix);
+    if (std::strncmp(name, prefix, length) != 0 || name[length] != '-') return 0;
+    long long pid = 0;
+    const char* at = name + length + 1;
+    const char* digits = at;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        pid = pid * 10 + (*at - '0');
+        if (pid > 0x7fffffff) return 0;
+    }
+    if (at == digits || *at != '-' || at[1] == '\0') return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool process_gone(pid_t pid) {
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace mq
