@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -88,8 +89,8 @@ class Edit : public InTempDirectory {
         o.writable = options().writable;
         const std::string text = in_confined_child(o, [&] {
             const tool_result r = edit_here(name, answers);
-            return std::to_string(r.status) + "\n" + std::to_string(r.out.size()) + "\n" +
-                   r.out + r.err;
+            return std::to_string(r.status) + "\n" + std::to_string(r.out.size()) + "\n" + r.out +
+                   r.err;
         });
         const std::size_t first = text.find('\n');
         const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
@@ -260,8 +261,7 @@ TEST_F(Edit, TheFileIsReplacedWholeOrNotAtAll) {
               "mq: p.MQP is not replaced; your text is in p-edited.MQP\n");
     EXPECT_TRUE(fs::exists("p.MQP/kept"));
     EXPECT_EQ(contents("p-edited.MQP"), saved({"CONCLUSIONS"}));
-    EXPECT_EQ(listing(),
-              "arguments.txt\neditor.sh\np-edited.MQP\np.MQP\nruns.txt\nseen.txt\n");
+    EXPECT_EQ(listing(), "arguments.txt\neditor.sh\np-edited.MQP\np.MQP\nruns.txt\nseen.txt\n");
 
     const std::string longest = std::string(NAME_MAX - 4, 'n') + ".MQP";
     write_file(longest.c_str(), clean);
@@ -293,6 +293,230 @@ TEST_F(Edit, ALinkIsFollowedAndWhatCannotBeEditedIsRefused) {
         EXPECT_FALSE(fs::exists("runs.txt")) << "the editor was started";
     }
     EXPECT_EQ(contents("locked.MQP"), clean);
+}
+
+// A change someone else makes while the editor runs is never overwritten
+// unasked: the user's text goes to a new file beside the program, named,
+// and the status is 1. At a terminal the user is asked first and may
+// replace the file all the same. Each change below escapes one of the
+// comparisons: the size, the time, the file itself, or only the bytes.
+TEST_F(Edit, AChangeMadeMeanwhileIsNeverOverwrittenUnasked) {
+    const std::string mine = saved({"CLS", "CONCLUSIONS"});
+    const struct {
+        const char* change;  // shell, while the editor runs
+        const char* name;
+    } changes[] = {
+        {"printf 'X' >> p.MQP", "appended"},
+        // The same size and time, in the same file: only the bytes differ.
+        {"cp -p p.MQP ref; printf 'T' | dd of=p.MQP bs=1 seek=7 conv=notrunc 2>/dev/null; "
+         "touch -r ref p.MQP; rm ref",
+         "same size and time"},
+        {"cp -p p.MQP other; mv other p.MQP", "another file of the same bytes"},
+        {"rm p.MQP", "removed"},
+    };
+    const struct {
+        const char* answers;  // nullptr: no terminal
+        int status;
+        bool replaced;
+    } answers[] = {{nullptr, 1, false}, {"", 1, false}, {"k\n", 1, false}, {"what\nr\n", 0, true}};
+    for (const auto& change : changes) {
+        for (const auto& answer : answers) {
+            SCOPED_TRACE(std::string(change.name) + ", answers " +
+                         (answer.answers == nullptr ? "none" : answer.answers));
+            for (const auto& entry : fs::directory_iterator("."))
+                fs::remove_all(entry.path());
+            write_file("p.MQP", clean);
+            make_editor(std::string("printf 'CLS\\nCONCLUSIONS\\n' > \"$f\"; ") + change.change +
+                        "; cp p.MQP theirs.txt 2>/dev/null; :");
+            const tool_result r = edit("p", answer.answers);
+            EXPECT_EQ(r.status, answer.status);
+            EXPECT_EQ(r.err.rfind("mq: p.MQP changed while it was being edited\n", 0), 0u) << r.err;
+            if (answer.replaced) {
+                EXPECT_EQ(contents("p.MQP"), mine);
+                EXPECT_FALSE(fs::exists("p-edited.MQP"));
+            } else {
+                EXPECT_NE(r.err.find("mq: p.MQP is not replaced; your text is in p-edited.MQP\n"),
+                          std::string::npos)
+                    << r.err;
+                EXPECT_EQ(contents("p-edited.MQP"), mine);
+                EXPECT_EQ(fs::exists("p.MQP"), fs::exists("theirs.txt"));
+                EXPECT_EQ(contents("p.MQP"), contents("theirs.txt")) << "their change was lost";
+            }
+            EXPECT_EQ(r.out.find("(k)eep your text beside it, or (r)eplace it anyway?") !=
+                          std::string::npos,
+                      answer.answers != nullptr)
+                << r.out;
+        }
+    }
+
+    // A new program that someone else made meanwhile; a kept text never
+    // takes the name of a file that is there.
+    for (const auto& entry : fs::directory_iterator("."))
+        fs::remove_all(entry.path());
+    write_file("new-edited.MQP", "older");
+    make_editor("printf 'CLS\\nCONCLUSIONS\\n' > \"$f\"; printf 'theirs' > new.MQP");
+    const tool_result r = edit("new");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("your text is in new-edited-2.MQP"), std::string::npos) << r.err;
+    EXPECT_EQ(contents("new.MQP"), "theirs");
+    EXPECT_EQ(contents("new-edited.MQP"), "older");
+    EXPECT_EQ(contents("new-edited-2.MQP"), mine);
+}
+
+// A file with other names is written where it stands, so that every name
+// sees the edit; the backup made first is gone afterwards.
+TEST_F(Edit, AFileWithOtherNamesIsWrittenWhereItStands) {
+    write_file("p.MQP", clean);
+    ASSERT_EQ(chmod("p.MQP", 0640), 0);
+    ASSERT_EQ(link("p.MQP", "q.MQP"), 0);
+    const ino_t inode = status_of("p.MQP").st_ino;
+    make_editor("printf 'CLS\\nCONCLUSIONS\\n' > \"$f\"");
+    const tool_result r = edit("p");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string mine = saved({"CLS", "CONCLUSIONS"});
+    EXPECT_EQ(contents("p.MQP"), mine);
+    EXPECT_EQ(contents("q.MQP"), mine) << "the other name kept the old text";
+    EXPECT_EQ(status_of("p.MQP").st_ino, inode);
+    EXPECT_EQ(status_of("p.MQP").st_nlink, 2u);
+    EXPECT_EQ(mode_of("p.MQP"), 0640u);
+    EXPECT_EQ(listing(), "arguments.txt\neditor.sh\np.MQP\nq.MQP\nruns.txt\nseen.txt\n");
+}
+
+// Another user's file that this one may not write is refused, even where
+// the folder would let it be renamed over; and in a sticky folder, where
+// another's file may be written but not replaced, it is written where it
+// stands, keeping its owner.
+TEST_F(Edit, TheRealUsersPermissionsDecide) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+    fs::permissions(".", fs::perms::all);
+    fs::permissions(temporary, fs::perms::all);
+    child_options as_nobody;
+    as_nobody.as_nobody = true;
+
+    write_file("p.MQP", clean);  // root's, 0644
+    ASSERT_EQ(chmod("p.MQP", 0644), 0);
+    make_editor("printf 'CLS\\nCONCLUSIONS\\n' > \"$f\"");
+    const tool_result refused = edit("p", nullptr, as_nobody);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "mq: p.MQP: you may not write this file\n");
+    EXPECT_FALSE(fs::exists("runs.txt")) << "the editor was started";
+    EXPECT_EQ(contents("p.MQP"), clean);
+
+    fs::remove("p.MQP");
+    ASSERT_EQ(chmod(".", 01777), 0);
+    write_file("p.MQP", clean);
+    ASSERT_EQ(chmod("p.MQP", 0666), 0);
+    ASSERT_EQ(chown("p.MQP", 1234, 1234), 0);
+    const ino_t inode = status_of("p.MQP").st_ino;
+    const tool_result sticky = edit("p", nullptr, as_nobody);
+    EXPECT_EQ(sticky.status, 0) << sticky.err;
+    EXPECT_EQ(contents("p.MQP"), saved({"CLS", "CONCLUSIONS"}));
+    EXPECT_EQ(status_of("p.MQP").st_ino, inode);
+    EXPECT_EQ(status_of("p.MQP").st_uid, 1234u);
+    EXPECT_EQ(listing(), "arguments.txt\neditor.sh\np.MQP\nruns.txt\nseen.txt\n");
+}
+
+// On a full disk nothing of the user's text is lost: the program stays as
+// it was, and the text is in the private copy, kept for good and named.
+// The disk is a small file system mounted in the confined child alone.
+TEST_F(Edit, OnAFullDiskTheTextIsKeptAndNamed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "with another name" : "alone");
+        // The editor fills the disk once it has saved the text.
+        make_editor(
+            "i=0; while [ $i -lt 300 ]; do echo 'PRINT'; echo \"line $i\"; i=$((i+1)); done "
+            "> \"$f\"; echo CONCLUSIONS >> \"$f\"; cp \"$f\" mine.txt; "
+            "cat /dev/zero > fill 2>/dev/null; true");
+        child_options small = options();
+        small.prepare = [&] {
+            fs::create_directory("disk");
+            if (mount("tmpfs", "disk", "tmpfs", 0, "size=256k") != 0)
+                return std::string("mount: ") + std::strerror(errno);
+            fs::copy_file("editor.sh", "disk/editor.sh");
+            if (chdir("disk") != 0) return std::string("chdir");
+            write_file("p.MQP", clean);
+            if (linked && link("p.MQP", "q.MQP") != 0) return std::string("link");
+            return std::string();
+        };
+        const std::string seen = in_confined_child(small, [&] {
+            const tool_result r = edit_here("p", nullptr);
+            const std::regex kept("your text is in (/[^\n]*/mq-edit-kept-[^/\n]+/p\\.MQP)\n");
+            std::smatch where;
+            std::string told = "not named";
+            if (std::regex_search(r.err, where, kept)) {
+                told = contents(where[1]) == contents("mine.txt") ? "kept whole" : "kept cut";
+            }
+            return std::to_string(r.status) + " " + told + " " +
+                   (contents("p.MQP") == clean ? "unchanged" : "changed") + " " +
+                   (!linked || contents("q.MQP") == clean ? "other-unchanged" : "other-changed") +
+                   " " + (fs::exists("p-backup.MQP") ? "backup-left" : "") + "|" + r.err;
+        });
+        EXPECT_EQ(seen.substr(0, seen.find('|')), "1 kept whole unchanged other-unchanged ")
+            << seen;
+        EXPECT_NE(seen.find("mq: cannot write p.MQP: "), std::string::npos) << seen;
+        EXPECT_NE(seen.find("No space left on device"), std::string::npos) << seen;
+    }
+    // The kept copy is no leftover: a later mq edit keeps it.
+    make_editor(":");
+    EXPECT_EQ(edit("other").status, 0);
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(temporary)) {
+        EXPECT_EQ(entry.path().filename().string().rfind("mq-edit-kept-", 0), 0u);
+        ++kept;
+    }
+    EXPECT_EQ(kept, 2);
+}
+
+// What an mq edit killed by SIGKILL leaves in the temporary folder is known
+// by the process id in its name, and the next mq edit removes it once that
+// process is gone; nothing else is touched, nothing is followed.
+TEST_F(Edit, TheNextEditRemovesTheCopiesOfAKilledOne) {
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const fs::path t = temporary;
+    const std::string dead = "mq-edit-" + std::to_string(gone);
+    const std::string alive = "mq-edit-" + std::to_string(getpid());
+    fs::create_directory(t / (dead + "-a1b2c3"));
+    write_file(t / (dead + "-a1b2c3") / "p.MQP", "left");
+    write_file(t / (dead + "-a1b2c3") / ".p.MQP.swp", "swap");
+    fs::create_directory(t / (alive + "-d4e5f6"));
+    write_file(t / (alive + "-d4e5f6") / "p.MQP", "in use");
+    fs::create_directory(t / "mq-edit-kept-g7h8i9");
+    write_file(t / "mq-edit-kept-g7h8i9" / "p.MQP", "kept");
+    fs::create_directory(t / "elsewhere");
+    write_file(t / "elsewhere" / "p.MQP", "not ours");
+    fs::create_directory_symlink(t / "elsewhere", t / (dead + "-linked"));
+    write_file(t / (dead + "-file"), "a file");
+    fs::create_directory(t / (dead + "-"));
+    fs::create_directory(t / ("mq-edit-x" + std::to_string(gone) + "-abcdef"));
+    if (geteuid() == 0) {
+        fs::create_directory(t / (dead + "-others"));
+        ASSERT_EQ(chown((t / (dead + "-others")).c_str(), 1234, 1234), 0);
+    }
+
+    make_editor("printf 'CONCLUSIONS\\n' > \"$f\"");
+    const tool_result r = edit("p");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(t / (dead + "-a1b2c3")));
+    EXPECT_EQ(contents(t / (alive + "-d4e5f6") / "p.MQP"), "in use");
+    EXPECT_EQ(contents(t / "mq-edit-kept-g7h8i9" / "p.MQP"), "kept");
+    EXPECT_EQ(contents(t / "elsewhere" / "p.MQP"), "not ours");
+    EXPECT_TRUE(fs::is_symlink(t / (dead + "-linked")));
+    EXPECT_EQ(contents(t / (dead + "-file")), "a file");
+    EXPECT_TRUE(fs::exists(t / (dead + "-")));
+    EXPECT_TRUE(fs::exists(t / ("mq-edit-x" + std::to_string(gone) + "-abcdef")));
+    if (geteuid() == 0) {
+        EXPECT_TRUE(fs::exists(t / (dead + "-others")));
+    }
+
+    // The copy's own folder carried the process id of its mq edit.
+    const std::string given = contents("arguments.txt");
+    EXPECT_TRUE(std::regex_search(given, std::regex("/mq-edit-[1-9][0-9]*-[^/]{6}/p\\.MQP\\]$")))
+        << given;
 }
 
 }  // namespace

@@ -96,5 +96,30 @@ TEST_F(NewFile, AFileThatNeverTakesItsNameLeavesNothing) {
     EXPECT_EQ(file.create(-1, ".mq-test"), EBADF);
 }
 
+// A file that may only take a free name: it takes one, and leaves a file
+// that has the name alone, to be discarded without a trace.
+TEST_F(NewFile, TakesANameOnlyWhileItIsFree) {
+    {
+        new_file file;
+        make(file, "mine");
+        EXPECT_EQ(file.put_in_place_if_free("p.MQP"), 0);
+    }
+    EXPECT_EQ(contents("p.MQP"), "mine");
+    {
+        new_file file;
+        make(file, "second");
+        EXPECT_EQ(file.put_in_place_if_free("p.MQP"), EEXIST);
+    }
+    EXPECT_EQ(contents("p.MQP"), "mine");
+    fs::create_symlink("nowhere", "link.MQP");
+    {
+        new_file file;
+        make(file, "third");
+        EXPECT_EQ(file.put_in_place_if_free("link.MQP"), EEXIST) << "a dangling link was replaced";
+    }
+    EXPECT_FALSE(fs::exists("nowhere"));
+    EXPECT_EQ(listing(), "link.MQP\np.MQP\n");
+}
+
 }  // namespace
 }  // namespace mq
