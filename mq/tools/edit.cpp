@@ -304,7 +304,10 @@ int make_beside(int directory, const std::string& base, const char* tag, std::st
     if (error == 0) error = write_all(file.fd(), bytes);
     if (error == 0 && (fchmod(file.fd(), mode) != 0 || fsync(file.fd()) != 0)) error = errno;
     for (int number = 1; error == 0 && number < 100; ++number) {
-        made = stem + "-" + tag + (number > 1 ? "-" + std::to_string(number) : "") + ending;
+        made = stem;
+        made.append("-").append(tag);
+        if (number > 1) made.append("-").append(std::to_string(number));
+        made.append(ending);
         if (made.size() > NAME_MAX) return ENAMETOOLONG;
         error = file.put_in_place_if_free(made.c_str());
         if (error == 0) {
