@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "diskmgr/interpreter.h"
+#include "tests/support/confined_child.h"
 #include "tests/support/fresh_directory.h"
 #include "toolkit/console.h"
 #include "toolkit/script.h"
@@ -123,35 +124,7 @@ inline command_result run_typed(const typed_command& command, const std::string&
     return {succeeded, shown(console_grid())};
 }
 
-// What a child sends back when it could not shut itself in; the test is then
-// skipped, never run on the open machine.
-inline const std::string not_confined = "not confined: ";
-
-// Shuts the calling process in a mount namespace of its own in which every
-// file system is read-only but the working directory and what is below it,
-// so that no fault of a command under test can change a file outside it.
-// Returns "" or why it could not.
-inline std::string confine_to_working_directory() {
-    const std::string here = fs::current_path().string();
-    auto failed = [](const char* step) {
-        return not_confined + step + ": " + std::strerror(errno);
-    };
-    if (unshare(CLONE_NEWNS) != 0) return failed("unshare");
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("private");
-    if (mount(here.c_str(), here.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
-        return failed("bind");
-    mount_attr read_only = {};
-    read_only.attr_set = MOUNT_ATTR_RDONLY;
-    if (mount_setattr(AT_FDCWD, "/", AT_RECURSIVE, &read_only, sizeof read_only) != 0)
-        return failed("read-only");
-    mount_attr writable = {};
-    writable.attr_clr = MOUNT_ATTR_RDONLY;
-    if (mount_setattr(AT_FDCWD, here.c_str(), AT_RECURSIVE, &writable, sizeof writable) != 0)
-        return failed("writable");
-    // The working directory was the one under the new mount.
-    if (chdir(here.c_str()) != 0) return failed("chdir");
-    return "";
-}
+using test_support::not_confined;
 
 struct child_options {
     bool as_nobody = false;  // give up root first, so that file permissions bind
@@ -161,50 +134,21 @@ struct child_options {
     unsigned seconds = 5;  // the child's time limit
 };
 
-// Runs work in a child process and returns the text it gives, so that a
-// test can look at what happened where it could not survive it: a call
-// that hangs ends after a few seconds as "timed out" instead of hanging
-// the test. With as_nobody the child gives up root first (for the user
-// nobody), so that file permissions bind it; the working directory is
-// opened to everyone. A confined child that is root shuts itself in to the
-// working directory first; one that is not is bound by its permissions.
+// Runs work in a child process and returns the text it gives (see
+// in_confined_child in tests/support). With as_nobody the child gives up
+// root first (for the user nobody), so that file permissions bind it; the
+// working directory is opened to everyone. A confined child that is root
+// shuts itself in to the working directory first.
 inline std::string in_child(const child_options& options,
                             const std::function<std::string()>& work) {
     if (options.as_nobody) fs::permissions(".", fs::perms::all);
-    int report[2];
-    if (pipe(report) != 0) return "no pipe";
-    const pid_t child = fork();
-    if (child < 0) return "no child";
-    if (child == 0) {
-        close(report[0]);
-        alarm(options.seconds);
-        auto send = [&](const std::string& text) {
-            const bool sent =
-                write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-            _exit(sent ? 0 : 1);
-        };
-        if (options.confined && geteuid() == 0) {
-            if (const std::string why = confine_to_working_directory(); !why.empty()) send(why);
-        }
-        if (options.prepare) {
-            if (const std::string why = options.prepare(); !why.empty()) send(why);
-        }
-        // Permissions bind any other user already.
-        if (options.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
-        send(work());
-    }
-    close(report[1]);
-    std::string text;
-    char chunk[4096];
-    for (ssize_t got; (got = read(report[0], chunk, sizeof chunk)) > 0;)
-        text.append(chunk, static_cast<std::size_t>(got));
-    close(report[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "timed out";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-    return text;
+    test_support::child_options child;
+    child.confined = options.confined;
+    child.writable = {fs::current_path().string()};
+    child.prepare = options.prepare;
+    child.as_nobody = options.as_nobody;
+    child.seconds = options.seconds;
+    return test_support::in_confined_child(child, work);
 }
 
 inline std::string in_child(bool as_nobody, const std::function<std::string()>& work) {

@@ -54,6 +54,7 @@ inline std::string confine_to(const std::vector<std::string>& writable) {
 }
 
 struct child_options {
+    bool confined = true;               // shut in first, when root
     std::vector<std::string> writable;  // the only folders a root child may change
     // Run once shut in, while still root: mounts for the test, say. Returns
     // "" or why the test cannot go on.
@@ -62,9 +63,10 @@ struct child_options {
     unsigned seconds = 20;   // the child's time limit
 };
 
-// Runs work in a child and returns the text it gives: "timed out" when the
-// child hangs past its limit, "child failed" when it dies, or a text that
-// starts with not_confined when a root child could not shut itself in.
+// Runs work in a child and returns the text it gives, so that a test can
+// look at what happened where it could not survive it: "timed out" when
+// the child hangs past its limit, "child failed" when it dies, or a text
+// that starts with not_confined when a root child could not shut itself in.
 inline std::string in_confined_child(const child_options& options,
                                      const std::function<std::string()>& work) {
     int report[2];
@@ -83,7 +85,7 @@ inline std::string in_confined_child(const child_options& options,
             }
             _exit(0);
         };
-        if (geteuid() == 0) {
+        if (options.confined && geteuid() == 0) {
             if (const std::string why = confine_to(options.writable); !why.empty()) send(why);
         }
         if (options.prepare) {
