@@ -5,14 +5,13 @@
 #include <sys/stat.h>
 
 #include "diskmgr/interpreter.h"
+#include "toolkit/file_rules.h"
 
 namespace mq::diskmgr {
 
-// Whether nobody may write to a file: COPY and DEL keep such a file as it
-// is, whoever runs the command.
-inline bool read_only(const struct stat& status) {
-    return (status.st_mode & 0222) == 0;
-}
+// read_only: COPY and DEL keep a file that nobody may write as it is,
+// whoever runs the command.
+using mq::read_only;
 
 // The DOS message for a failed file call.
 const char* error_message(int error);

@@ -5,10 +5,8 @@
 // where the directory takes no new file, or lets the target be written but
 // not replaced, is a writable target rewritten where it stands, as cp does.
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +18,7 @@
 #include "diskmgr/naming.h"
 #include "output.h"
 #include "scan.h"
+#include "toolkit/file_rules.h"
 #include "toolkit/new_file.h"
 #include "toolkit/text_input.h"
 
@@ -75,7 +74,7 @@ int find_destination(int directory, const char* directory_path, const char* name
     if (S_ISCHR(status.st_mode) || S_ISREG(status.st_mode)) {
         // A file the user may not write is kept as cp would keep it, even
         // where the directory would let it be replaced.
-        if (read_only(status) || ::faccessat(directory, name, W_OK, AT_EACCESS) != 0) return EACCES;
+        if (may_write(directory, name, status) != 0) return EACCES;
     } else {
         return EACCES;
     }
@@ -167,42 +166,6 @@ int open_for_writing(const destination& target, mode_t type, descriptor& file) {
     return 0;
 }
 
-// Gives back blocks taken beyond the end of file, leaving its bytes and
-// its times as they were in status.
-void give_back_room(int fd, const struct stat& status) {
-    if (::ftruncate(fd, status.st_size) != 0) return;
-    const timespec times[2] = {status.st_atim, status.st_mtim};
-    (void)::futimens(fd, times);
-}
-
-// Makes sure the disk holds room for size bytes of file before any of its
-// bytes is overwritten, so that a full disk leaves it whole. The blocks are
-// taken where the file system can; where it cannot, its free space must
-// cover what the file does not hold already. Returns 0 or an errno.
-int reserve_room(int fd, off_t size) {
-    struct stat status;
-    if (::fstat(fd, &status) != 0) return errno;
-    if (size <= 0) return 0;
-    int result;
-    while ((result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size)) != 0 && errno == EINTR) {
-    }
-    if (result == 0) return 0;
-    const int error = errno;
-    if (error != EOPNOTSUPP && error != ENOSYS) {
-        // What was taken before the disk filled up goes back.
-        give_back_room(fd, status);
-        return error;
-    }
-    struct statvfs disk;
-    if (::fstatvfs(fd, &disk) != 0) return errno;
-    // Root may use the blocks the file system keeps back for it.
-    const unsigned long long free_blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
-    const unsigned long long room = free_blocks * disk.f_frsize;
-    const unsigned long long held = static_cast<unsigned long long>(status.st_blocks) * 512;
-    const auto wanted = static_cast<unsigned long long>(size);
-    return wanted > held && wanted - held > room ? ENOSPC : 0;
-}
-
 // Where the directory takes no new file but the target itself may be
 // written, its bytes are replaced where they are, as cp does. The room for
 // the new bytes is made sure of first; they are then written over the old
@@ -210,7 +173,7 @@ int reserve_room(int fd, off_t size) {
 int copy_in_place(int source, const struct stat& status, const destination& target) {
     descriptor file;
     if (const int error = open_for_writing(target, S_IFREG, file); error != 0) return error;
-    if (const int error = reserve_room(file.get(), status.st_size); error != 0) return error;
+    if (const int error = reserve_space(file.get(), status.st_size); error != 0) return error;
     int error = copy_bytes(source, file.get());
     if (error == 0) {
         const off_t length = ::lseek(file.get(), 0, SEEK_CUR);
@@ -220,17 +183,6 @@ int copy_in_place(int source, const struct stat& status, const destination& targ
     const timespec times[2] = {status.st_atim, status.st_mtim};
     (void)::futimens(file.get(), times);
     return error;
-}
-
-// Whether the directory keeps each user's files (the sticky bit) so that
-// the target, being neither the user's nor the directory owner's, cannot be
-// replaced by another file; only root is let through.
-bool kept_for_its_owner(const destination& target) {
-    const uid_t user = ::geteuid();
-    if (user == 0 || target.existing.st_uid == user) return false;
-    struct stat directory;
-    return ::fstat(target.directory, &directory) == 0 && (directory.st_mode & S_ISVTX) != 0 &&
-           directory.st_uid != user;
 }
 
 // Copies one file. Returns 0 or an errno.
@@ -249,7 +201,7 @@ int copy_file(int source_directory, const char* source_name, destination& target
     // A directory that keeps each user's files (the sticky bit) takes a new
     // file but lets nobody else's file be replaced: a writable target there
     // is rewritten where it stands, as cp does.
-    if (target.exists && kept_for_its_owner(target))
+    if (target.exists && kept_for_its_owner(target.directory, target.existing))
         return copy_in_place(source.get(), status, target);
     new_file copy;
     int error = copy.create(target.directory, hidden_prefix);
@@ -297,7 +249,7 @@ void remove_if_left_by_a_copy(int directory, const char* name) {
     if (!read_number(rest, INT_MAX, pid) || *rest++ != '-' || !read_number(rest, UINT_MAX, count) ||
         *rest != '\0')
         return;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return;
+    if (!process_gone(static_cast<pid_t>(pid))) return;
     struct stat status;
     if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
         return;

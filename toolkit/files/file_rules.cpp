@@ -23,18 +23,41 @@ bool kept_for_its_owner(int directory, const struct stat& file) {
            folder.st_uid != user;
 }
 
+namespace {
+
+// Gives back blocks taken beyond the end of file, leaving its bytes and
+// its times as they were in status.
+void give_back_room(int fd, const struct stat& status) {
+    if (::ftruncate(fd, status.st_size) != 0) return;
+    const timespec times[2] = {status.st_atim, status.st_mtim};
+    (void)::futimens(fd, times);
+}
+
+}  // namespace
+
 int reserve_space(int fd, off_t size) {
-    if (size <= 0) return 0;
-    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
-    if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-    // The blocks the file holds now are reused by the rewrite.
     struct stat status;
-    struct statvfs space;
-    if (::fstat(fd, &status) != 0 || ::fstatvfs(fd, &space) != 0) return errno;
-    const auto held = static_cast<unsigned long long>(status.st_blocks) * 512;
-    const auto free = static_cast<unsigned long long>(space.f_bavail) * space.f_frsize;
+    if (::fstat(fd, &status) != 0) return errno;
+    if (size <= 0) return 0;
+    int result;
+    while ((result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size)) != 0 && errno == EINTR) {
+    }
+    if (result == 0) return 0;
+    const int error = errno;
+    if (error != EOPNOTSUPP && error != ENOSYS) {
+        // What was taken before the disk filled up goes back.
+        give_back_room(fd, status);
+        return error;
+    }
+    struct statvfs disk;
+    if (::fstatvfs(fd, &disk) != 0) return errno;
+    // Root may use the blocks the file system keeps back for it.
+    const unsigned long long free_blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+    const unsigned long long room = free_blocks * disk.f_frsize;
+    // The blocks the file holds now are reused by the rewrite.
+    const unsigned long long held = static_cast<unsigned long long>(status.st_blocks) * 512;
     const auto wanted = static_cast<unsigned long long>(size);
-    return wanted <= held || wanted - held <= free ? 0 : ENOSPC;
+    return wanted > held && wanted - held > room ? ENOSPC : 0;
 }
 
 pid_t leftover_process(const char* name, const char* prefix) {
