@@ -16,6 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -89,10 +90,6 @@ inline unsigned long kept_flags(const struct statvfs& status) {
 // Makes directory, a folder that is read-only now, writable again as a
 // mount of its own.
 inline std::string make_writable(const std::string& directory) {
-    if (directory.rfind("/tmp/", 0) == 0) {
-        errno = EINVAL;
-        return failed(directory + " is under /tmp, which is replaced");
-    }
     if (mount(directory.c_str(), directory.c_str(), "none", MS_BIND, nullptr) != 0)
         return failed("binding " + directory);
     struct statvfs status;
@@ -100,6 +97,58 @@ inline std::string make_writable(const std::string& directory) {
     const unsigned long flags = MS_REMOUNT | MS_BIND | kept_flags(status);
     if (mount("none", directory.c_str(), "none", flags, nullptr) != 0)
         return failed("making " + directory + " writable");
+    return "";
+}
+
+// The folder right under /tmp that holds path, or "" when path is not
+// under /tmp.
+inline std::string folder_under_tmp(const std::string& path) {
+    if (path.rfind("/tmp/", 0) != 0) return "";
+    const std::size_t end = path.find('/', 5);
+    return path.substr(0, end == std::string::npos ? path.size() : end);
+}
+
+// The folders right under /tmp that must stay in sight once a fresh /tmp
+// hides the old one: those that hold the working directory, this program,
+// the source and build trees, and the folders that stay writable. A tree
+// checked out or built under /tmp then still runs its tests.
+inline std::vector<std::string> kept_tmp_folders(const std::vector<std::string>& writable) {
+    std::vector<std::string> paths = writable;
+    if (char* here = getcwd(nullptr, 0); here != nullptr) {
+        paths.push_back(here);
+        free(here);
+    }
+    paths.push_back("/proc/self/exe");
+#ifdef MQ_TEST_SOURCE_DIR
+    paths.push_back(MQ_TEST_SOURCE_DIR);
+#endif
+#ifdef MQ_TEST_BINARY_DIR
+    paths.push_back(MQ_TEST_BINARY_DIR);
+#endif
+    std::vector<std::string> kept;
+    for (const std::string& path : paths) {
+        char* real = realpath(path.c_str(), nullptr);
+        if (real == nullptr) continue;
+        const std::string folder = folder_under_tmp(real);
+        free(real);
+        if (!folder.empty() && std::find(kept.begin(), kept.end(), folder) == kept.end())
+            kept.push_back(folder);
+    }
+    return kept;
+}
+
+// Puts the old /tmp's folder, reached through a descriptor opened before the
+// fresh /tmp hid it, back at its own path, read-only.
+inline std::string keep_in_sight(const std::string& folder, int old_folder) {
+    if (mkdir(folder.c_str(), 0755) != 0) return failed("making " + folder);
+    const std::string source = "/proc/self/fd/" + std::to_string(old_folder);
+    if (mount(source.c_str(), folder.c_str(), "none", MS_BIND | MS_REC, nullptr) != 0)
+        return failed("binding " + folder + " again");
+    struct statvfs status;
+    if (statvfs(folder.c_str(), &status) != 0) return failed(folder);
+    const unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY | kept_flags(status);
+    if (mount("none", folder.c_str(), "none", flags, nullptr) != 0)
+        return failed("making " + folder + " read-only");
     return "";
 }
 
@@ -129,8 +178,22 @@ inline std::string confine_now(const std::vector<std::string>& writable) {
         if (mount("none", point.c_str(), "none", flags, nullptr) != 0)
             return failed("making " + point + " read-only");
     }
+    // The folders of the old /tmp that stay in sight, held open across the
+    // mount that hides them.
+    const std::vector<std::string> kept = kept_tmp_folders(writable);
+    std::vector<int> old_folders;
+    for (const std::string& folder : kept) {
+        const int descriptor = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0) return failed("opening " + folder);
+        old_folders.push_back(descriptor);
+    }
     if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
         return failed("mounting a private /tmp");
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const std::string reason = keep_in_sight(kept[i], old_folders[i]);
+        close(old_folders[i]);
+        if (!reason.empty()) return reason;
+    }
     std::vector<std::string> open_points = {"/tmp"};
     for (const std::string& directory : writable) {
         char* real = realpath(directory.c_str(), nullptr);
@@ -159,7 +222,7 @@ inline std::string confine_now(const std::vector<std::string>& writable) {
 // Confines this process once; later calls give the first answer. Returns ""
 // when confined, else why it could not be: the caller then skips its test
 // rather than run it on the machine's files. The folders in writable (none
-// of them under /tmp) stay writable, for what a test keeps after it ends.
+// stay writable, for what a test keeps after it ends.
 inline const std::string& confine_process(const std::vector<std::string>& writable = {}) {
     static const std::string reason = confinement_detail::confine_now(writable);
     return reason;
