@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int key = decoder.next_key();
             if (key < 0 || key > 255) std::abort();
             if (expect_scan) {
-                if (key < 59 || key > 83) std::abort();
+                if (key < 1 || key > 255) std::abort();
                 expect_scan = false;
             } else if (key == 0) {
                 expect_scan = true;

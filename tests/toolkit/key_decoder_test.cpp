@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "toolkit/console.h"
+#include "tests/toolkit/terminfo_keys.h"
+#include "toolkit/key_codes.h"
 
 namespace mq {
 namespace {
@@ -23,6 +25,66 @@ std::vector<int> decode(const std::string& bytes, bool line_mode = false) {
     while (decoder.has_key())
         keys.push_back(decoder.next_key());
     return keys;
+}
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A string capability of infocmp's output as the bytes it stands for.
+std::string unescape_terminfo(const std::string& text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '^' && i + 1 < text.size()) {
+            const char next = text[++i];
+            bytes += next == '?' ? '\x7f' : static_cast<char>(next & 0x1f);
+        } else if (c == '\\' && i + 1 < text.size()) {
+            const char next = text[++i];
+            if (next >= '0' && next <= '7') {
+                // Up to three octal digits; \0 stands for a byte 0x80.
+                int value = 0;
+                std::size_t end = i;
+                while (end < text.size() && end < i + 3 && text[end] >= '0' && text[end] <= '7')
+                    value = value * 8 + (text[end++] - '0');
+                i = end - 1;
+                bytes += value == 0 ? '\x80' : static_cast<char>(value);
+                continue;
+            }
+            switch (next) {
+                case 'E':
+                case 'e':
+                    bytes += '\x1b';
+                    break;
+                case 'n':
+                case 'l':
+                    bytes += '\n';
+                    break;
+                case 'r':
+                    bytes += '\r';
+                    break;
+                case 't':
+                    bytes += '\t';
+                    break;
+                case 'b':
+                    bytes += '\b';
+                    break;
+                case 'f':
+                    bytes += '\f';
+                    break;
+                case 's':
+                    bytes += ' ';
+                    break;
+                default:
+                    bytes += next;  // \\ \^ \, \:
+                    break;
+            }
+        } else {
+            bytes += c;
+        }
+    }
+    return bytes;
 }
 
 struct decode_case {
@@ -68,9 +130,10 @@ TEST(KeyDecoder, SequencesGiveTheirCodes) {
         {"shift-f1 modifier ignored", "\x1b[1;2P", {0, 59}},
         {"shift-f5 modifier ignored", "\x1b[15;2~", {0, 63}},
         {"unknown tilde swallowed", "\x1b[99~x", {'x'}},
-        {"unknown final swallowed", "\x1b[5Zx", {'x'}},
+        {"unknown final swallowed", "\x1b[5zx", {'x'}},
         {"private report swallowed", "\x1b[?1;2cx", {'x'}},
-        {"escape then letter", "\x1bx", {27, 'x'}},
+        {"escape then Enter", "\x1b\r", {27, 13}},
+        {"escape then a CP437 letter", "\x1b\xc3\xa9", {27, 0x82}},
         {"two escapes", "\x1b\x1b", {27, 27}},
         {"escape at the end", "\x1b", {27}},
         {"broken sequence keeps the control byte", "\x1b[1\r", {13}},
@@ -101,10 +164,163 @@ TEST(KeyDecoder, SequencesGiveTheirCodes) {
         EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
 }
 
-TEST(KeyDecoder, LineModeTakesCrLfAsOneEnter) {
-    EXPECT_EQ(decode("a\r\nb\n", true), (std::vector<int>{'a', 13, 'b', 13}));
-    EXPECT_EQ(decode("\r\r\n", true), (std::vector<int>{13, 13}));
-    EXPECT_EQ(decode("\r\n", false), (std::vector<int>{13, 13}));
+// Alt with a key arrives as ESC and the key; it is one key, the PC's Alt
+// code for that key.
+TEST(KeyDecoder, EscapeBeforeAKeyIsAltWithIt) {
+    const decode_case cases[] = {
+        {"Alt-b",
+         "\x1b"
+         "b",
+         {0, scan_alt_b}},
+        {"Alt-f",
+         "\x1b"
+         "f",
+         {0, scan_alt_f}},
+        {"Alt-d",
+         "\x1b"
+         "d",
+         {0, scan_alt_d}},
+        {"Alt with a capital is the same key",
+         "\x1b"
+         "B",
+         {0, scan_alt_b}},
+        {"Alt-q, the first letter row", "\x1bq", {0, 16}},
+        {"Alt-m, the last letter", "\x1bm", {0, 50}},
+        {"Alt-x", "\x1bx", {0, 45}},
+        {"Alt-1",
+         "\x1b"
+         "1",
+         {0, scan_alt_1}},
+        {"Alt-0",
+         "\x1b"
+         "0",
+         {0, scan_alt_1 + 9}},
+        {"Alt-=", "\x1b=", {0, scan_alt_1 + 11}},
+        {"Alt-!, Shift-1", "\x1b!", {0, scan_alt_1}},
+        {"Alt-.", "\x1b.", {0, 52}},
+        {"Alt-Backspace as DEL", "\x1b\x7f", {0, scan_alt_backspace}},
+        {"Alt-Backspace as BS", "\x1b\b", {0, scan_alt_backspace}},
+        {"the Linux console's Shift-Tab", "\x1b\t", {0, scan_shift_tab}},
+        {"Alt-[ once the input goes quiet", "\x1b[", {0, 26}},
+        {"Alt-O once the input goes quiet", "\x1bO", {0, 24}},
+        {"Alt-x then a letter", "\x1bxy", {0, 45, 'y'}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
+}
+
+TEST(KeyDecoder, CtrlWithLeftOrRightIsAWordMoveAndOtherModifiersAreIgnored) {
+    const decode_case cases[] = {
+        {"Ctrl-Left", "\x1b[1;5D", {0, scan_ctrl_left}},
+        {"Ctrl-Right", "\x1b[1;5C", {0, scan_ctrl_right}},
+        {"Ctrl-Shift-Left", "\x1b[1;6D", {0, scan_ctrl_left}},
+        {"Ctrl-Left as older terminals send it", "\x1b[5D", {0, scan_ctrl_left}},
+        {"Ctrl-Right in application mode", "\x1bO5C", {0, scan_ctrl_right}},
+        {"rxvt's Ctrl-Left", "\x1bOd", {0, scan_ctrl_left}},
+        {"Shift-Left", "\x1b[1;2D", {0, scan_left}},
+        {"Alt-Left", "\x1b[1;3D", {0, scan_left}},
+        {"Ctrl-Up", "\x1b[1;5A", {0, scan_up}},
+        {"Ctrl-Home", "\x1b[1;5H", {0, scan_home}},
+        {"Ctrl-Delete", "\x1b[3;5~", {0, scan_delete}},
+        {"Ctrl-F12", "\x1b[24;5~", {0, scan_f12}},
+        {"more parameters than two", "\x1b[1;5;9D", {0, scan_ctrl_left}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
+}
+
+// Every sequence the terminfo entries name for a key gives exactly that key,
+// and nothing of it is left to read as further keys.
+TEST(KeyDecoder, EveryKeyOfTheTerminfoEntriesIsOneKey) {
+    for (const auto& key : test_keys::terminfo_keys) {
+        const std::string bytes(key.bytes);
+        EXPECT_EQ(decode(bytes), key.codes) << key.sent_by;
+        EXPECT_EQ(decode(bytes, true), key.codes) << key.sent_by << ", from a pipe";
+        EXPECT_EQ(decode(bytes + "q"), key.codes + std::vector<int>{'q'}) << key.sent_by;
+    }
+}
+
+// The same for the entries as this machine's terminfo has them, when it
+// has them: a terminfo newer than the table above may name more keys.
+TEST(KeyDecoder, EveryKeyOfThisMachinesTerminfoIsOneKey) {
+    int entries_read = 0;
+    for (const char* entry : {"xterm-256color", "tmux-256color", "screen", "linux"}) {
+        SCOPED_TRACE(entry);
+        const std::string command = std::string("infocmp -1 -x ") + entry + " 2>/dev/null";
+        FILE* output = popen(command.c_str(), "r");
+        ASSERT_NE(output, nullptr);
+        char text[4096];
+        int keys_seen = 0;
+        while (fgets(text, sizeof text, output) != nullptr) {
+            const std::string line(text);
+            const std::size_t name = line.find_first_not_of(" \t");
+            const std::size_t equals = line.find('=');
+            if (name == std::string::npos || line[name] != 'k' || equals == std::string::npos)
+                continue;
+            const std::string capability = line.substr(name, equals - name);
+            if (capability == "kmous") continue;  // the mouse report's prefix
+            const std::string bytes =
+                unescape_terminfo(line.substr(equals + 1, line.find_last_of(',') - equals - 1));
+            const std::vector<int> codes = decode(bytes);
+            const bool one_key = (codes.size() == 1 && codes[0] != 0) ||
+                                 (codes.size() == 2 && codes[0] == 0 && codes[1] != 0);
+            EXPECT_TRUE(one_key) << capability << " gives " << codes.size() << " codes";
+            ++keys_seen;
+        }
+        pclose(output);
+        if (keys_seen > 0) ++entries_read;
+    }
+    if (entries_read == 0) GTEST_SKIP() << "no terminfo entries here";
+}
+
+TEST(KeyDecoder, CrLfIsOneEnterFromATerminalAndFromAPipe) {
+    for (const bool line_mode : {false, true}) {
+        SCOPED_TRACE(line_mode ? "from a pipe" : "from a terminal");
+        EXPECT_EQ(decode("a\r\nb\n", line_mode), (std::vector<int>{'a', 13, 'b', 13}));
+        EXPECT_EQ(decode("\r\r\n", line_mode), (std::vector<int>{13, 13}));
+        EXPECT_EQ(decode("\r\n", line_mode), (std::vector<int>{13}));
+        EXPECT_EQ(decode("\n\n", line_mode), (std::vector<int>{13, 13}));
+        EXPECT_EQ(decode("\r\n\n", line_mode), (std::vector<int>{13, 13}));
+        EXPECT_EQ(decode("\rx", line_mode), (std::vector<int>{13, 'x'}));
+        EXPECT_EQ(decode("\r\x1b[A", line_mode), (std::vector<int>{13, 0, scan_up}));
+    }
+}
+
+// From a terminal the Enter comes at once, and a Ctrl-J typed well after it
+// is an Enter of its own.
+TEST(KeyDecoder, FromATerminalCrIsEnterAtOnce) {
+    key_decoder decoder;
+    decoder.feed('\r', 1000);
+    ASSERT_TRUE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), key_enter);
+    EXPECT_EQ(decoder.wait_ms(1000), -1);
+    decoder.feed('\n', 1000 + key_decoder::escape_wait_ms);
+    ASSERT_TRUE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), key_enter);
+}
+
+// From a pipe the Enter of a CR waits for the byte after it when that byte
+// is already there (wait 0), so the LF of a CR LF is never left in the pipe
+// for the next program; when nothing follows yet, the CR is Enter alone.
+TEST(KeyDecoder, FromAPipeCrTakesItsLfBeforeTheLineIsGiven) {
+    key_decoder decoder(true);
+    decoder.feed('\r', 0);
+    EXPECT_FALSE(decoder.has_key());
+    EXPECT_EQ(decoder.wait_ms(0), 0);
+    decoder.feed('\n', 0);
+    ASSERT_TRUE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), key_enter);
+    EXPECT_FALSE(decoder.has_key());
+    EXPECT_EQ(decoder.wait_ms(0), -1);
+
+    decoder.feed('\r', 0);
+    decoder.advance(0);  // nothing more was there
+    ASSERT_TRUE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), key_enter);
+    decoder.feed('\n', 0);
+    ASSERT_TRUE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), key_enter);
+    EXPECT_EQ(decoder.wait_ms(0), -1);
 }
 
 TEST(KeyDecoder, SplitReadsJoinUp) {

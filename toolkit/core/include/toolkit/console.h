@@ -10,28 +10,9 @@
 #include <string_view>
 #include <type_traits>
 
+#include "toolkit/key_codes.h"
+
 namespace mq {
-
-// ---- Key codes returned by read_key -----------------------------------
-inline constexpr int key_end_of_input = -1;  // the input is closed; nothing more will come
-inline constexpr int key_ctrl_c = 3;
-inline constexpr int key_backspace = 8;
-inline constexpr int key_tab = 9;
-inline constexpr int key_enter = 13;
-inline constexpr int key_escape = 27;
-
-// An extended key arrives as 0, then one of these scan codes.
-inline constexpr int scan_f1 = 59;  // F1 to F10 are 59 to 68
-inline constexpr int scan_home = 71;
-inline constexpr int scan_up = 72;
-inline constexpr int scan_page_up = 73;
-inline constexpr int scan_left = 75;
-inline constexpr int scan_right = 77;
-inline constexpr int scan_end = 79;
-inline constexpr int scan_down = 80;
-inline constexpr int scan_page_down = 81;
-inline constexpr int scan_insert = 82;
-inline constexpr int scan_delete = 83;
 
 // ---- Colours ------------------------------------------------------------
 inline constexpr int colour_black = 0;
@@ -64,11 +45,9 @@ int wait_for_key();
 // Reads one line into buffer, at most capacity - 1 characters and a
 // terminator; further keys are refused with the bell, and so are keys that
 // would take the echo past the grid's last cell. The echo goes into the grid
-// at the cursor, with line editing: Left, Right, Home, End, Delete and the
-// Ctrl keys of line_editor.h. Returns false when the input ended before a
-// line was complete; the buffer then keeps its previous contents. A scan
-// code that a read_key caller left behind is dropped, never taken as a typed
-// character.
+// at the cursor, with the line editing keys of line_editor.h. Returns false when the input ended
+// before a line was complete; the buffer then keeps its previous contents. A scan code that a
+// read_key caller left behind is dropped, never taken as a typed character.
 bool read_line(char* buffer, int capacity);
 
 // The kinds of prompt, each with its own history of the lines typed at it

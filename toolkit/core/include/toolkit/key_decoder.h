@@ -1,6 +1,8 @@
-// Turns the bytes a terminal or a pipe sends into the key codes of the
-// console: plain CP437 codes, and 0 followed by a PC scan code for extended
-// keys. A pure state machine fed bytes and time; it never reads anything.
+// Turns the bytes a terminal or a pipe sends into the key codes of
+// key_codes.h: plain CP437 codes, and 0 followed by a PC scan code for
+// extended keys. Every key a terminal sends, however many bytes it takes,
+// gives one key. A pure state machine fed bytes and time; it never reads
+// anything.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +17,7 @@ class key_decoder {
     static constexpr int escape_wait_ms = 100;
 
     // In line mode (input from a pipe or a file) there is no escape timing:
-    // a lone ESC is decided by the byte after it, or by the end of input, and
-    // CR LF counts as one Enter.
+    // a lone ESC is decided by the byte after it, or by the end of input.
     explicit key_decoder(bool line_mode = false) : line_mode_(line_mode) {}
 
     void set_line_mode(bool line_mode) { line_mode_ = line_mode; }
@@ -24,15 +25,16 @@ class key_decoder {
     // Takes one input byte that arrived at now_ms. May queue up to three codes.
     void feed(unsigned char byte, std::int64_t now_ms);
 
-    // Decides a lone ESC whose wait has passed by now_ms.
+    // Decides what waits on time once its wait has passed by now_ms.
     void advance(std::int64_t now_ms);
 
-    // The input went quiet or ended: a lone ESC is the Escape key, and an
-    // unfinished sequence is dropped.
+    // The input went quiet or ended: a lone ESC is the Escape key, ESC [ and
+    // ESC O are Alt with '[' and 'O', a CR that waited for its LF is Enter,
+    // and an unfinished sequence is dropped.
     void expire();
 
-    // Milliseconds until a pending ESC must be decided, or -1 when nothing
-    // waits on time.
+    // Milliseconds until something pending must be decided (0: decide on
+    // what is already there), or -1 when nothing waits on time.
     int wait_ms(std::int64_t now_ms) const;
 
     bool has_key() const { return head_ != tail_; }
@@ -42,18 +44,30 @@ class key_decoder {
   private:
     enum class state : std::uint8_t { ground, escape, csi, csi_linux, ss3, utf8 };
 
+    bool waits_for_escape() const;
     void push(int code);
     void push_extended(int scan_code);
     void ground_byte(unsigned char byte, std::int64_t now_ms);
+    void escape_byte(unsigned char byte, std::int64_t now_ms);
+    void csi_byte(unsigned char byte, std::int64_t now_ms);
     void finish_csi(unsigned char final_byte);
     void finish_ss3(unsigned char final_byte);
+
+    static constexpr int max_parameters = 2;  // the key and its modifier; more are ignored
 
     bool line_mode_;
     state state_ = state::ground;
     std::int64_t escape_time_ = 0;
-    int first_parameter_ = -1;  // first numeric parameter of a CSI, -1 when none yet
+    int parameters_[max_parameters] = {};
+    int parameter_count_ = 0;  // parameters begun, counted past max_parameters too
     bool private_sequence_ = false;
+    // CR ends a line at once from a terminal, and the LF of a CR LF right
+    // after it is dropped. From a pipe or a file, CR waits for the byte
+    // after it, so that a CR LF is taken whole before the line is given and
+    // no LF is left over for whatever reads the input next.
     bool after_cr_ = false;
+    bool cr_waits_ = false;
+    std::int64_t cr_time_ = 0;
     char32_t code_point_ = 0;
     int continuation_left_ = 0;
     char32_t minimum_code_point_ = 0;
