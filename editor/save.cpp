@@ -27,10 +27,14 @@ screen save_program() {
     if (!read_line(state.program_filename, name_capacity, file_names(quil::program_extension)))
         return screen::finished;
     const std::size_t length = std::strlen(state.program_filename);
+    // A name that is empty or ends in a folder names no file: the extension
+    // alone would make a hidden file of it.
+    const bool names_a_file = length > 0 && state.program_filename[length - 1] != '/';
     std::memcpy(state.program_filename + length, quil::program_extension,
                 sizeof quil::program_extension);
 
-    if (quil::append_program(state.program_filename, state.program_lines, state.next_line)) {
+    if (names_a_file &&
+        quil::append_program(state.program_filename, state.program_lines, state.next_line)) {
         return screen::top_level;
     }
     const bool key_read = show_message(19, cannot_save_message, sizeof cannot_save_message - 1);

@@ -120,6 +120,13 @@ TEST_F(Save, AFailedSaveIsReportedAndChangesNothing) {
              EXPECT_TRUE(fs::is_symlink("NAME.MQP"));
              EXPECT_EQ(fs::read_symlink("NAME.MQP"), "/dev/full");
          }},
+        // No name, or only a folder: the extension alone would be a hidden file.
+        {"", [] {}, [] { EXPECT_FALSE(fs::exists(".MQP")); }},
+        {"tdir/", [] { fs::create_directory("tdir"); },
+         [] {
+             EXPECT_TRUE(fs::is_empty("tdir"));
+             fs::remove("tdir");
+         }},
     };
     for (const auto& c : cases) {
         c.prepare();
@@ -129,7 +136,7 @@ TEST_F(Save, AFailedSaveIsReportedAndChangesNothing) {
         run_editor();
         const screen_grid* refused = wait_showing(con, 19, cannot_save);
         ASSERT_NE(refused, nullptr) << c.name;
-        EXPECT_EQ(script_console::row(*refused, 17), "SAVE " + c.name);
+        EXPECT_EQ(script_console::row(*refused, 17), c.name.empty() ? "SAVE" : "SAVE " + c.name);
         EXPECT_EQ(script_console::row(*(refused + 1), 3), "Current mode : TOP LEVEL COMMAND");
         EXPECT_EQ(script_console::row(*(refused + 1), 19), "");
         c.expect_unchanged();

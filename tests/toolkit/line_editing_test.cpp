@@ -23,6 +23,18 @@ const std::string down(keys::down);
 const std::string home = "\x1b[H";
 const std::string end = "\x1b[F";
 const std::string del = "\x1b[3~";
+const std::string escape(keys::escape);
+const std::string ctrl_left = "\x1b[1;5D";
+const std::string ctrl_right = "\x1b[1;5C";
+const std::string alt_backspace = "\x1b\x7f";
+const std::string ctrl_t = "\x14";
+const std::string ctrl_w = "\x17";
+const std::string ctrl_y = "\x19";
+
+// Alt with a letter, as a terminal sends it.
+std::string alt(char letter) {
+    return std::string("\x1b") + letter;
+}
 
 // A row as script_console::row shows it: text from a column, trailing spaces cut.
 std::string row_with(int column, std::string text) {
@@ -58,10 +70,47 @@ TEST(LineEditing, KeysEditAtTheCursor) {
         {"Ctrl-W takes the spaces after the word too", "one two  \x17", "one ", 15},
         {"Ctrl-W twice empties two words", "one two\x17\x17", "", 11},
         {"Ctrl-W inside a word takes its start", "one two" + left + left + "\x17", "one wo", 15},
-        {"Escape and Ctrl-C edit nothing",
-         "ab\x1b"
-         "c\x03",
+        {"Ctrl-C edits nothing",
+         "ab\x03"
+         "c",
          "abc", 14},
+        {"Escape clears the line", "abc" + left + escape, "", 11},
+        {"Alt-B goes back a word", "one two" + alt('b') + "X", "one Xtwo", 16},
+        {"Alt-B twice goes back two", "one two" + alt('b') + alt('b') + "X", "Xone two", 12},
+        {"Alt-B passes what is no letter or digit", "one.two.." + alt('b') + "X", "one.Xtwo..", 16},
+        {"Ctrl-Left goes back a word", "one two" + ctrl_left + "X", "one Xtwo", 16},
+        {"Alt-F goes to the end of the next word", "one two" + home + alt('f') + "X", "oneX two",
+         15},
+        {"Ctrl-Right twice", "one two" + home + ctrl_right + ctrl_right + "X", "one twoX", 19},
+        {"Alt-F from between words", "a  b" + home + right + alt('f') + "X", "a  bX", 16},
+        {"Alt-F at the end stays", "ab" + alt('f') + "X", "abX", 14},
+        {"Alt-D cuts the next word", "one two three" + home + alt('d'), " two three", 11},
+        {"Alt-D inside a word cuts its rest", "one two" + home + right + alt('d'), "o two", 12},
+        {"Alt-Backspace cuts the word before", "one two" + alt_backspace, "one ", 15},
+        {"Alt-Backspace stops at punctuation", "path/to/file" + alt_backspace, "path/to/", 19},
+        {"Ctrl-W goes back to a space", "cp path/to/file" + ctrl_w, "cp ", 14},
+        {"Ctrl-Y puts back what Ctrl-K cut", "abcdef" + left + left + left + "\x0b" + home + ctrl_y,
+         "defabc", 14},
+        {"Ctrl-Y puts back what Ctrl-U cut",
+         "abc def\x15"
+         "x" +
+             ctrl_y,
+         "xabc def", 19},
+        {"Ctrl-Y puts back what Ctrl-W cut", "one two" + ctrl_w + home + ctrl_y, "twoone ", 14},
+        {"Ctrl-Y puts back what Alt-D cut", "one two" + home + alt('d') + end + ctrl_y, " twoone",
+         18},
+        {"kills in a row make one text, backward",
+         "one two three" + alt_backspace + alt_backspace + home + ctrl_y, "two threeone ", 20},
+        {"kills in a row make one text, forward",
+         "one two three" + home + alt('d') + alt('d') + end + ctrl_y, " threeone two", 24},
+        {"a key between kills starts a new text", "ab cd" + ctrl_w + "x" + ctrl_w + ctrl_y, "ab x",
+         15},
+        {"Ctrl-Y yanks as often as asked", "ab" + ctrl_w + ctrl_y + ctrl_y, "abab", 15},
+        {"Ctrl-Y with nothing cut does nothing", "ab" + ctrl_y, "ab", 13},
+        {"Ctrl-T swaps the two before the cursor at the end", "ab" + ctrl_t, "ba", 13},
+        {"Ctrl-T swaps around the cursor and moves on", "abc" + left + ctrl_t, "acb", 14},
+        {"Ctrl-T at the start does nothing", "abc" + home + ctrl_t, "abc", 11},
+        {"Ctrl-T with one character does nothing", "a" + ctrl_t, "a", 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,6 +152,9 @@ TEST(LineEditing, InsertingInsideTheLineKeepsTheCapacityAndTheScreensRoom) {
         {"the buffer is full", 1, 3, 5, "abcd" + home + "xy", "abcd", 2},
         {"the screen is full", 75, 25, 40, "abcde" + home + "x", "abcde", 1},
         {"room made by a deletion is room again", 1, 3, 5, "abcd" + home + del + "x", "xbcd", 0},
+        {"a yank takes what fits, with the bell", 1, 3, 5, "abcd" + home + "\x0bxyz" + ctrl_y,
+         "xyza", 1},
+        {"a yank at the screen's end", 75, 25, 40, "abcd" + ctrl_w + "de" + ctrl_y, "deabc", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,7 +285,10 @@ TEST(Completion, TabAddsWhatTheCandidatesShare) {
         {"no candidate: the bell", "x\t", 24, "x", 1},
         {"a directory, then on inside it", "doc\t", 24, "docs/", 0},
         {"at the cursor, the rest of the line kept", "z.txt" + home + "\x06\t", 24, "zebra.txt", 0},
-        {"as much as the capacity takes", "z\t", 4, "zeb", 1},
+        {"a name the field cannot hold: the bell, nothing added", "z\t", 4, "z", 1},
+        {"a shared start that fits, though no name does", "c\t", 4, "car", 1},
+        {"a shared start that does not fit", "c\t", 3, "c", 1},
+        {"a name that just fits", "z\t", 6, "zebra", 0},
         {"a complete name: nothing to add", "dog\t", 24, "dog", 0},
     };
     for (const auto& c : cases) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "toolkit/console.h"
+#include "toolkit/line_editor.h"
 #include "toolkit/script.h"
 
 namespace mq {
@@ -91,6 +94,98 @@ TEST(ReadLine, KeysWithNothingToDoEditNothing) {
     char buffer[10];
     ASSERT_TRUE(read_line(buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "abc");
+}
+
+// The echo of a line longer than its row wraps below it; once the line is
+// taken, what it wrote there is blank again, and the row it began on keeps
+// its text. The same when the input ends in the middle of the line.
+TEST(ReadLine, TheEchoBelowItsOwnRowIsBlankedWhenTheLineEnds) {
+    for (const bool with_enter : {true, false}) {
+        SCOPED_TRACE(with_enter ? "Enter" : "end of input");
+        script_console con;
+        move_cursor(1, 11);
+        write_text("%s", std::string(80, '.'));
+        move_cursor(1, 12);
+        write_text("mark");
+        con.type(std::string(12, 'x') + (with_enter ? "\r" : ""));
+        move_cursor(75, 10);
+        char buffer[40];
+        EXPECT_EQ(read_line(buffer, sizeof buffer), with_enter);
+        EXPECT_EQ(con.row(10), std::string(74, ' ') + "xxxxxx");
+        EXPECT_EQ(con.row(11), std::string(6, ' ') + std::string(74, '.'));
+        EXPECT_EQ(con.row(12), "mark");
+    }
+}
+
+TEST(ReadLine, WhileTheLineIsTypedItsEchoStandsOnTheRowBelow) {
+    screen_grid grid;
+    grid_move(grid, 79, 10);
+    const auto editor = std::make_unique<line_editor>();
+    editor->start(grid, 40);
+    for (const int key : {'a', 'b', 'c', 'd'})
+        editor->feed(key);
+    EXPECT_EQ(script_console::row(grid, 10), std::string(78, ' ') + "ab");
+    EXPECT_EQ(script_console::row(grid, 11), "cd");
+    editor->finish();
+    EXPECT_EQ(script_console::row(grid, 10), std::string(78, ' ') + "ab");
+    EXPECT_EQ(script_console::row(grid, 11), "");
+    EXPECT_STREQ(editor->text(), "abcd");
+}
+
+// Escape gives up what was typed: the field is empty, the cursor at its start,
+// and what is typed next is the line.
+TEST(ReadLine, EscapeClearsTheTypedTextAndLeavesTheCursorAtTheStart) {
+    script_console con;
+    con.type("first try").type(keys::left).type(keys::escape).pause();
+    move_cursor(7, 5);
+    char buffer[20] = "old";
+    EXPECT_FALSE(read_line(buffer, sizeof buffer));
+    EXPECT_EQ(con.row(5), "");
+    EXPECT_EQ(console_grid().cursor_column, 7);
+    EXPECT_EQ(console_grid().cursor_row, 5);
+
+    script_console again;
+    again.type("first try").type(keys::escape).pause().line("yes");
+    move_cursor(7, 5);
+    ASSERT_TRUE(read_line(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "yes");
+    EXPECT_EQ(again.row(5), "      yes");
+    EXPECT_EQ(again.bells(), 0);
+}
+
+// Pasted Windows text sends CR LF: one Enter, so the LF does not answer the
+// next question, from a terminal and from a pipe alike.
+TEST(ReadLine, CrLfEndsOneLineAndLeavesNothingForTheNextPrompt) {
+    for (const bool line_mode : {false, true}) {
+        SCOPED_TRACE(line_mode ? "from a pipe" : "from a terminal");
+        script_console con(line_mode);
+        con.type("yes\r\nno\r\n").type("\r\n").type("q");
+        char buffer[10];
+        ASSERT_TRUE(read_line(buffer, sizeof buffer));
+        EXPECT_STREQ(buffer, "yes");
+        ASSERT_TRUE(read_line(buffer, sizeof buffer));
+        EXPECT_STREQ(buffer, "no");
+        EXPECT_EQ(wait_for_key(), key_enter);
+        EXPECT_EQ(wait_for_key(), 'q');
+        EXPECT_EQ(wait_for_key(), key_end_of_input);
+    }
+}
+
+// What Ctrl-K, Ctrl-U, Ctrl-W and Alt-D cut stays for Ctrl-Y at the next
+// prompt, as it does in the shell.
+TEST(ReadLine, WhatWasCutCanBeYankedAtTheNextPrompt) {
+    script_console con;
+    con.type("car\x17\r").type("\x19\x19\r");
+    char buffer[10];
+    ASSERT_TRUE(read_line(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "");
+    ASSERT_TRUE(read_line(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "carcar");
+    // A console attached afresh starts with nothing to yank.
+    script_console fresh;
+    fresh.type("\x19\r");
+    ASSERT_TRUE(read_line(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "");
 }
 
 TEST(ReadLine, TypedUtf8ArrivesAsCodePage437) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "creator/creator.h"
@@ -81,19 +82,49 @@ TEST_F(ProgramPrompts, AWaitBeforeAMenuLeavesTheSelectorNothing) {
     }
 }
 
-TEST_F(ProgramPrompts, AnOverLongCommandStopsAtTheLastCellAndNothingScrolls) {
+// The 139 characters taken fill rows 24 and 25 up to the last cell while
+// they are typed; when the line ends, what wrapped onto row 25 goes, so no
+// cell of it stays beyond the 67 the next prompt clears there.
+TEST_F(ProgramPrompts, AnOverLongCommandStopsAtTheLastCellAndLeavesNothingBehind) {
     script_console con;
-    con.line("prog").line("start").line(std::string(150, 'x'));
+    con.line("prog").line("start").line(std::string(150, 'x')).type("k");
     editor::run_editor();
-    // The message wait: the title stays, the prompt and the 139 characters
-    // taken fill rows 24 and 25 up to the last cell, and the message covers
-    // the start of row 25.
-    const screen_grid& refused = con.waits().back();
+    const screen_grid& refused = con.waits()[con.waits().size() - 2];
     EXPECT_EQ(script_console::row(refused, 1), "Morvalinqua v1.12");
     EXPECT_EQ(script_console::row(refused, 24), "Command for line 1> " + std::string(60, 'x'));
-    EXPECT_EQ(script_console::row(refused, 25),
-              "Command not recognised.  Press any key" + std::string(41, 'x'));
+    EXPECT_EQ(script_console::row(refused, 25), "Command not recognised.  Press any key");
+    const screen_grid& next_prompt = con.waits().back();
+    EXPECT_EQ(script_console::row(next_prompt, 24), "Command for line 1>");
+    EXPECT_EQ(script_console::row(next_prompt, 25), "");
     EXPECT_EQ(con.bells(), 11);
+}
+
+// Tab at a name prompt never fills in a name the field cannot hold: a cut
+// name would open or write another file. The bell, and the text stays.
+TEST_F(ProgramPrompts, TabLeavesANameTheFieldCannotHold) {
+    const std::string long_name(30, 'a');
+    write_file(long_name + ".MQP", "PAUSE\r\n");
+    const struct {
+        const char* prompt;
+        std::string keys;
+        void (*run)();
+        const char* (*stored)();
+    } cases[] = {
+        {"runner", "a\t\r", runner::run_runner,
+         []() -> const char* { return runner::state.program_filename; }},
+        {"SAVE", "save\ra\t\rfinish\r", editor::run_editor,
+         []() -> const char* { return editor::state.program_filename; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        script_console con;
+        con.type(c.keys);
+        c.run();
+        EXPECT_EQ(std::string(c.stored()).substr(0, 2), "a.") << c.stored();
+        EXPECT_GE(con.bells(), 1);
+        EXPECT_EQ(contents(long_name + ".MQP"), "PAUSE\r\n");
+        EXPECT_FALSE(std::filesystem::exists(std::string(23, 'a') + ".MQP"));
+    }
 }
 
 TEST_F(ProgramPrompts, TheEditorRecallsCommandsAndArgumentLinesApart) {

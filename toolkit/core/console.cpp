@@ -89,6 +89,7 @@ void console_attach(console_backend* backend) {
     console.scan_code_due = false;
     for (line_history& history : console.histories)
         history.clear();
+    console.editor.forget_kills();
 }
 
 void console_hand_over() {

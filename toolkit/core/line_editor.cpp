@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "toolkit/console.h"
+#include "toolkit/key_codes.h"
 
 namespace mq {
 namespace {
@@ -14,13 +14,24 @@ constexpr int ctrl_b = 2;
 constexpr int ctrl_e = 5;
 constexpr int ctrl_f = 6;
 constexpr int ctrl_k = 11;
+constexpr int ctrl_t = 20;
 constexpr int ctrl_u = 21;
 constexpr int ctrl_w = 23;
+constexpr int ctrl_y = 25;
 
 constexpr int grid_cells = screen_rows * screen_columns;
 
 cell& cell_at(screen_grid& grid, int index) {
     return grid.cells[index / screen_columns][index % screen_columns];
+}
+
+// Words, for the word moves and kills, are runs of letters and digits: the
+// ASCII ones and the accented Latin and the Greek letters of code page 437.
+bool is_word_char(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+           (byte >= 'a' && byte <= 'z') || (byte >= 0x80 && byte <= 0x9A) ||
+           (byte >= 0xA0 && byte <= 0xA5) || (byte >= 0xE0 && byte <= 0xEB);
 }
 
 bool row_is_blank(const screen_grid& grid, int row) {
@@ -46,6 +57,7 @@ void line_editor::start(screen_grid& grid, int capacity, line_history* history,
     recalled_ = -1;
     expect_scan_code_ = false;
     tab_before_ = false;
+    kill_before_ = false;
     text_[0] = '\0';
 }
 
@@ -53,14 +65,24 @@ bool line_editor::feed(int key) {
     restore_rows();  // a listing of names lasts until the next key
     const bool tab_before = tab_before_;
     tab_before_ = false;
+    const bool kill_before = kill_before_;
+    kill_before_ = false;
     if (expect_scan_code_) {
         expect_scan_code_ = false;
-        extended_key(key);
+        extended_key(key, kill_before);
         return false;
     }
     switch (key) {
         case 0:
+            // The extended key is the scan code that follows.
             expect_scan_code_ = true;
+            tab_before_ = tab_before;
+            kill_before_ = kill_before;
+            return false;
+        case key_escape:
+            // Escape gives up the typed text and starts the field afresh.
+            recalled_ = -1;
+            erase(0, length_);
             return false;
         case key_enter:
             move_to(length_);  // the cursor ends after the line, as it does when typed
@@ -81,20 +103,28 @@ bool line_editor::feed(int key) {
             move_to(cursor_ + 1);
             return false;
         case ctrl_k:
-            erase(cursor_, length_);
+            kill(cursor_, length_, kill_before, false);
             return false;
         case ctrl_u:
-            erase(0, cursor_);
+            kill(0, cursor_, kill_before, true);
             return false;
         case ctrl_w: {
+            // The word before the cursor up to a space, as the shell's line
+            // discipline has it.
             int from = cursor_;
             while (from > 0 && text_[from - 1] == ' ')
                 --from;
             while (from > 0 && text_[from - 1] != ' ')
                 --from;
-            erase(from, cursor_);
+            kill(from, cursor_, kill_before, true);
             return false;
         }
+        case ctrl_y:
+            insert(killed_, killed_length_);
+            return false;
+        case ctrl_t:
+            transpose();
+            return false;
         case key_tab:
             tab_before_ = true;
             if (names_ != nullptr) complete(tab_before);
@@ -108,8 +138,22 @@ bool line_editor::feed(int key) {
     return false;
 }
 
-void line_editor::extended_key(int scan_code) {
+void line_editor::extended_key(int scan_code, bool kill_before) {
     switch (scan_code) {
+        case scan_alt_b:
+        case scan_ctrl_left:
+            move_to(word_start());
+            break;
+        case scan_alt_f:
+        case scan_ctrl_right:
+            move_to(word_end());
+            break;
+        case scan_alt_d:
+            kill(cursor_, word_end(), kill_before, false);
+            break;
+        case scan_alt_backspace:
+            kill(word_start(), cursor_, kill_before, true);
+            break;
         case scan_left:
             move_to(cursor_ - 1);
             break;
@@ -142,8 +186,73 @@ void line_editor::extended_key(int scan_code) {
     }
 }
 
+// The echo of a line longer than its row wraps onto the rows below, where
+// the program has its own texts; once the line is taken, those cells are
+// blank again, so that nothing of it stays where the program does not look.
 void line_editor::finish() {
     restore_rows();
+    if (grid_ == nullptr) return;
+    const int row_end = (start_ / screen_columns + 1) * screen_columns;
+    for (int at = row_end; at < start_ + length_; ++at)
+        cell_at(*grid_, at) = cell{' ', grid_->fg, grid_->bg};
+}
+
+// ---- Words, kills and the yank ---------------------------------------------
+
+// Where a word move back from the cursor stops: the start of the word the
+// cursor is in or after.
+int line_editor::word_start() const {
+    int at = cursor_;
+    while (at > 0 && !is_word_char(text_[at - 1]))
+        --at;
+    while (at > 0 && is_word_char(text_[at - 1]))
+        --at;
+    return at;
+}
+
+// Where a word move forward stops: the end of the next word.
+int line_editor::word_end() const {
+    int at = cursor_;
+    while (at < length_ && !is_word_char(text_[at]))
+        ++at;
+    while (at < length_ && is_word_char(text_[at]))
+        ++at;
+    return at;
+}
+
+// Cuts from..to into the kill buffer for Ctrl-Y. Kills in a row make one
+// text, as readline keeps them: a forward kill adds at the end, a backward
+// one in front.
+void line_editor::kill(int from, int to, bool kill_before, bool backward) {
+    kill_before_ = true;
+    from = std::max(from, 0);
+    to = std::min(to, length_);
+    if (!kill_before) killed_length_ = 0;
+    if (from >= to) return;
+    const int count = std::min(to - from, max_capacity - killed_length_);
+    if (backward) {
+        std::memmove(killed_ + count, killed_, static_cast<std::size_t>(killed_length_));
+        std::memcpy(killed_, text_ + to - count, static_cast<std::size_t>(count));
+    } else {
+        std::memcpy(killed_ + killed_length_, text_ + from, static_cast<std::size_t>(count));
+    }
+    killed_length_ += count;
+    erase(from, to);
+}
+
+// Swaps the character before the cursor with the one under it and moves on;
+// at the end of the line, the last two. Nothing to swap at the start.
+void line_editor::transpose() {
+    if (cursor_ == 0 || length_ < 2) return;
+    const int at = cursor_ == length_ ? cursor_ - 1 : cursor_;
+    std::swap(text_[at - 1], text_[at]);
+    cursor_ = at + 1;
+    paint(at - 1, length_);
+}
+
+void line_editor::forget_kills() {
+    killed_length_ = 0;
+    kill_before_ = false;
 }
 
 void line_editor::insert(const char* chars, int count) {
@@ -222,6 +331,11 @@ void line_editor::complete(bool tab_before) {
     }
     found_.sort();
     const int common = found_.common_length();
+    if (common - cursor_ > limit_ - length_) {
+        // Part of a name would be another name: nothing is filled in.
+        ++grid_->pending_bells;
+        return;
+    }
     if (common > cursor_) {
         insert(found_.name(0).data() + cursor_, common - cursor_);
         if (found_.count() > 1) ++grid_->pending_bells;

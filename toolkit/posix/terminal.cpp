@@ -294,12 +294,7 @@ void terminal_backend::handle_signals() {
 
 int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms) {
     for (;;) {
-        // While the window is too small for the screen the program waits
-        // where it is: keys stay queued until the screen can be seen again,
-        // and only a hang-up or an error of the input is taken.
-        const bool hold_input = output_is_terminal && renderer_.too_small();
-        const short input_events = hold_input ? 0 : POLLIN;
-        struct pollfd watched[2] = {{STDIN_FILENO, input_events, 0}, {wake_pipe[0], POLLIN, 0}};
+        struct pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         const int ready = poll(watched, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
         if (ready < 0) {
             if (errno == EINTR) {
@@ -315,6 +310,14 @@ int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms
         }
         if (watched[0].revents != 0) {
             const ssize_t got = read(STDIN_FILENO, buffer, static_cast<std::size_t>(size));
+            if (got > 0 && output_is_terminal && renderer_.too_small()) {
+                // The program waits where it is while the window is too
+                // small: keys typed at the notice, which the user typed
+                // blind, are dropped with the bell, never acted on later.
+                renderer_.render(console_grid(), 1);
+                send();
+                continue;
+            }
             if (got > 0) return static_cast<int>(got);
             if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             return 0;  // end of input, a hung-up terminal or a read error

@@ -3,10 +3,14 @@
 // the echo never passes the grid's last cell, so it never scrolls.
 //
 // The keys: Left and Right (Ctrl-B, Ctrl-F), Home and End (Ctrl-A, Ctrl-E),
-// Backspace and Delete, Ctrl-K (to the end), Ctrl-U (to the start), Ctrl-W
-// (the word before the cursor); Up and Down recall the lines of a history;
-// Tab completes a name from a name source, and a second Tab lists the
-// candidates on rows that are blank, until the next key puts them back.
+// a word back and forward (Alt-B, Alt-F, Ctrl-Left, Ctrl-Right), Backspace
+// and Delete, Ctrl-T (transpose); the kills Ctrl-K (to the end), Ctrl-U (to
+// the start), Ctrl-W (back to a space), Alt-D (the next word) and
+// Alt-Backspace (the word before), and Ctrl-Y to put back what they cut;
+// Escape clears the line. Up and Down recall the lines of a history; Tab
+// completes a name from a name source when the whole completion fits, and
+// a second Tab lists the candidates on rows that are blank, until the next
+// key puts them back. Words are runs of letters and digits.
 #pragma once
 
 #include "toolkit/completion.h"
@@ -30,16 +34,24 @@ class line_editor {
     // Takes one key code. Returns true when Enter ended the line.
     bool feed(int key);
 
-    // Puts back the rows a listing of names covers; called when the line
-    // ends, however it ends.
+    // Puts back the rows a listing of names covers and blanks what the echo
+    // wrote on the rows below its own; called when the line ends, however
+    // it ends.
     void finish();
+
+    // Empties the kill buffer, which otherwise lasts from line to line.
+    void forget_kills();
 
     const char* text() const { return text_; }
     int length() const { return length_; }
     int cursor() const { return cursor_; }
 
   private:
-    void extended_key(int scan_code);
+    void extended_key(int scan_code, bool kill_before);
+    int word_start() const;
+    int word_end() const;
+    void kill(int from, int to, bool kill_before, bool backward);
+    void transpose();
     void insert(const char* chars, int count);
     void erase(int from, int to);
     void replace_all(const char* chars, int count);
@@ -62,12 +74,15 @@ class line_editor {
     int recalled_ = -1;  // age of the history line shown; -1 for the line being typed
     int draft_length_ = 0;
     bool expect_scan_code_ = false;
-    bool tab_before_ = false;  // the previous key was a Tab
+    bool tab_before_ = false;   // the previous key was a Tab
+    bool kill_before_ = false;  // the previous key cut text
     bool rows_saved_[screen_rows] = {};
     cell saved_rows_[screen_rows][screen_columns] = {};
     name_list found_;
     char text_[max_capacity] = {};
     char draft_[max_capacity] = {};  // the line being typed while a history line is shown
+    int killed_length_ = 0;
+    char killed_[max_capacity] = {};  // the text the last kills cut
 };
 
 }  // namespace mq
