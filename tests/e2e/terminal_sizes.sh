@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The screen in the windows people have: at 80x24 the view follows row 25,
 # so that whatever the program waits on is in sight; a smaller window shows
-# a notice, holds the keys and gets the screen back whole when it grows; a
+# a notice, drops the keys typed at it with the bell and gets the screen back
+# whole when it grows; a
 # terminal that cannot move the cursor ends the program at once.
 . "$(dirname "$0")/harness.sh"
 
@@ -27,21 +28,26 @@ e2e_expect_row 4 "CMND> sta"
 e2e_keys BSpace BSpace BSpace
 e2e_expect_row 4 "CMND>"
 
-# Too small: a notice with both sizes. A key typed now waits for the screen.
+# Too small: a notice with both sizes. A key typed now is typed blind: it
+# is dropped with the bell, never acted on when the screen comes back.
 e2e_tmux resize-window -t "$E2E_SESSION" -x 60 -y 20
 e2e_expect_row 2 "Window too small."
 e2e_expect_row 3 "Needed:  80x24"
 e2e_expect_row 4 "Present: 60x20"
+bell_flag() { e2e_tmux display -p -t "$E2E_SESSION" '#{window_bell_flag}'; }
+[ "$(bell_flag)" = 0 ] || e2e_fail "a bell before any key was dropped"
 e2e_type "x"
-sleep 0.2
+e2e_poll '[ "$(bell_flag)" = 1 ]' || e2e_fail "no bell for the key typed under the notice"
 e2e_expect_row 4 "Present: 60x20"
 
-# Grown to 80x25, the whole screen is back, with the key taken.
+# Grown to 80x25, the whole screen is back, without the dropped key: the
+# next key typed is the first one on the line.
 e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
 e2e_expect_row 1 "Morvalinqua v1.12"
 e2e_expect_row 2 "$rule"
 e2e_expect_row 3 "Current mode : PROGRAMMING"
-e2e_expect_row 5 "CMND> x"
+e2e_type "y"
+e2e_expect_row 5 "CMND> y"
 e2e_expect_row 24 "$rule"
 e2e_expect_row 25 "Type START to start programming"
 kill -TERM "$(e2e_pid)"
