@@ -286,16 +286,21 @@ TEST(KeyDecoder, CrLfIsOneEnterFromATerminalAndFromAPipe) {
     }
 }
 
-// From a terminal the Enter comes at once, and a Ctrl-J typed well after it
-// is an Enter of its own.
+// From a terminal the Enter comes at once; the LF that follows the CR is
+// dropped however late the program asks for it, and a Ctrl-J after any
+// other key is an Enter of its own.
 TEST(KeyDecoder, FromATerminalCrIsEnterAtOnce) {
     key_decoder decoder;
     decoder.feed('\r', 1000);
     ASSERT_TRUE(decoder.has_key());
     EXPECT_EQ(decoder.next_key(), key_enter);
     EXPECT_EQ(decoder.wait_ms(1000), -1);
-    decoder.feed('\n', 1000 + key_decoder::escape_wait_ms);
+    decoder.feed('\n', 5000);
+    EXPECT_FALSE(decoder.has_key());
+    decoder.feed('x', 5000);
+    decoder.feed('\n', 5000);
     ASSERT_TRUE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), 'x');
     EXPECT_EQ(decoder.next_key(), key_enter);
 }
 

@@ -319,7 +319,9 @@ void key_decoder::ground_byte(unsigned char byte, std::int64_t now_ms) {
         push(key_enter);
         if (byte == '\n') return;  // CR LF: one Enter
     }
-    const bool lf_belongs_to_cr = after_cr_ && now_ms - cr_time_ < escape_wait_ms;
+    // Bytes are decoded when the program asks for keys, not when they came,
+    // so the LF of a CR LF is told by its place alone.
+    const bool lf_belongs_to_cr = after_cr_;
     after_cr_ = false;
     if (byte < 0x80) {
         switch (byte) {
@@ -336,7 +338,6 @@ void key_decoder::ground_byte(unsigned char byte, std::int64_t now_ms) {
                     cr_waits_ = true;
                 } else {
                     after_cr_ = true;
-                    cr_time_ = now_ms;
                     push(key_enter);
                 }
                 return;

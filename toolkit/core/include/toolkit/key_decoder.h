@@ -67,7 +67,6 @@ class key_decoder {
     // no LF is left over for whatever reads the input next.
     bool after_cr_ = false;
     bool cr_waits_ = false;
-    std::int64_t cr_time_ = 0;
     char32_t code_point_ = 0;
     int continuation_left_ = 0;
     char32_t minimum_code_point_ = 0;
