@@ -48,6 +48,12 @@ void read_to_the_end() {
     }
 }
 
+void read_one_line() {
+    program_ran = true;
+    char line[40];
+    read_line(line, sizeof line);
+}
+
 void draw_frame_and_end() {
     program_ran = true;
     draw_title_frame();
@@ -191,6 +197,34 @@ TEST(Terminal, ADumbTerminalNameLeavesBatchModeAlone) {
     EXPECT_EQ(wait_for(pid), 10);
     EXPECT_NE(output.find("Morvalinqua v1.12\n"), std::string::npos) << output;
     EXPECT_NE(output.find("\nlast screen\n"), std::string::npos) << output;
+}
+
+// From a pipe that the next program reads on, a program takes its line with
+// the LF of its CR LF and not a byte more: the LF does not answer the next
+// program's first question.
+TEST(Terminal, FromAPipeALineIsTakenWithItsCrLfAndNothingMore) {
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    const std::string input = "one\r\ntwo\r\n";
+    ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(in[1]);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(in[0], 0);
+        close(in[0]);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+        close(null_fd);
+        _exit(child_status(read_one_line));
+    }
+    EXPECT_EQ(wait_for(pid), 10);
+    std::string rest;
+    char buffer[64];
+    for (ssize_t got; (got = read(in[0], buffer, sizeof buffer)) > 0;)
+        rest.append(buffer, static_cast<std::size_t>(got));
+    close(in[0]);
+    EXPECT_EQ(rest, "two\r\n");
 }
 
 TEST(Terminal, TheEndLeavesTheLastScreenWhereItWas) {
