@@ -1,0 +1,394 @@
+#include "quil/explorer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+namespace mq::quil {
+namespace {
+
+constexpr std::int32_t no_value = -1;
+
+// What the last answer is known to be.
+enum class answer_kind : std::uint8_t {
+    none,   // no ASK yet: the empty answer
+    free,   // asked, and no IF after the ASK matched: it differs from `excluded`
+    known,  // an IF after the ASK matched: it equals `value` (no_value: nothing ahead)
+};
+
+// One state of the run as far as the rest of the run can tell it apart.
+struct state {
+    std::int32_t line = 1;
+    std::int32_t value = no_value;
+    std::int32_t excluded = 0;  // a set of values
+    std::int32_t asked = 0;     // a set of questions
+    std::int32_t pending_ask = 0;
+    std::int8_t row = first_output_row;
+    answer_kind kind = answer_kind::none;
+
+    bool operator==(const state&) const = default;
+};
+
+struct state_hash {
+    std::size_t operator()(const state& s) const {
+        std::uint64_t h = static_cast<std::uint32_t>(s.line);
+        for (const std::int64_t part :
+             {std::int64_t{s.value}, std::int64_t{s.excluded}, std::int64_t{s.asked},
+              std::int64_t{s.pending_ask}, std::int64_t{s.row}, std::int64_t(s.kind)}) {
+            h = (h ^ static_cast<std::uint64_t>(part)) * 0x100000001B3ull;
+        }
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+// Small sets of ids, each stored once; set 0 is the empty set.
+class set_table {
+  public:
+    set_table() { sets_.emplace_back(); }
+
+    const std::vector<std::int32_t>& members(std::int32_t id) const {
+        return sets_[static_cast<std::size_t>(id)];
+    }
+    bool contains(std::int32_t id, std::int32_t member) const {
+        const auto& m = members(id);
+        return std::binary_search(m.begin(), m.end(), member);
+    }
+    std::int32_t with(std::int32_t id, std::int32_t member) {
+        if (contains(id, member)) return id;
+        std::vector<std::int32_t> m = members(id);
+        m.insert(std::upper_bound(m.begin(), m.end(), member), member);
+        return intern(std::move(m));
+    }
+    // The members whose last occurrence still lies ahead of line.
+    template <class Last>
+    std::int32_t still_ahead(std::int32_t id, std::int32_t line, const Last& last) {
+        const auto& m = members(id);
+        if (std::all_of(m.begin(), m.end(), [&](std::int32_t v) { return last(v) > line; }))
+            return id;
+        std::vector<std::int32_t> kept;
+        for (const std::int32_t v : m) {
+            if (last(v) > line) kept.push_back(v);
+        }
+        return intern(std::move(kept));
+    }
+
+  private:
+    struct vector_hash {
+        std::size_t operator()(const std::vector<std::int32_t>& v) const {
+            std::uint64_t h = v.size();
+            for (const std::int32_t x : v)
+                h = (h ^ static_cast<std::uint32_t>(x)) * 0x100000001B3ull;
+            return static_cast<std::size_t>(h);
+        }
+    };
+    std::int32_t intern(std::vector<std::int32_t> m) {
+        if (m.empty()) return 0;
+        const auto found = ids_.find(m);
+        if (found != ids_.end()) return found->second;
+        const auto id = static_cast<std::int32_t>(sets_.size());
+        sets_.push_back(m);
+        ids_.emplace(std::move(m), id);
+        return id;
+    }
+    std::vector<std::vector<std::int32_t>> sets_;
+    std::unordered_map<std::vector<std::int32_t>, std::int32_t, vector_hash> ids_;
+};
+
+// A slot as C text, up to its terminator.
+std::string_view slot_text(const consultation& run, std::int32_t slot) {
+    const program_line& line = consultation_line(run, slot);
+    return {line, strnlen(line, sizeof(program_line))};
+}
+
+}  // namespace
+
+// The events of one pass of the engine, as the explorer drives it.
+class explorer_events final : public consultation_events {
+  public:
+    explorer_events(exploration& e, const consultation& run) : e_(e) { index(run); }
+
+    void clear_output() override { current.row = first_output_row; }
+    bool pause() override { return true; }
+    void print(const program_line&) override {}
+
+    bool ask(const program_line&, char* answer) override {
+        current.kind = answer_kind::free;
+        current.excluded = 0;
+        current.value = no_value;
+        current.pending_ask = ask_slot_;
+        answer_node = add_answer(answer_node, ask_slot_ + 1, no_value);
+        std::memcpy(answer, e_.other_answer_.c_str(), e_.other_answer_.size() + 1);
+        return true;
+    }
+
+    bool decide(const consultation&, std::int32_t if_line, bool matched) override {
+        const std::int32_t expected = if_line + 1;
+        const std::int32_t v = value_of(expected);
+        explored_line& here = e_.lines_[static_cast<std::size_t>(if_line)];
+        bool outcome = matched;
+        if (current.kind == answer_kind::known) {
+            if (v != no_value && v == current.value) here.duplicate_if = true;
+        } else if (current.kind == answer_kind::free) {
+            if (v != no_value && sets.contains(current.excluded, v)) here.duplicate_if = true;
+            const bool can_match = v != no_value && matchable_[static_cast<std::size_t>(v)] &&
+                                   !sets.contains(current.excluded, v);
+            if (choose_match && can_match) {
+                outcome = true;
+                current.kind = answer_kind::known;
+                current.value = v;
+                const auto& asked = e_.answers_[static_cast<std::size_t>(answer_node)];
+                answer_node = add_answer(asked.parent, asked.question_slot, v);
+            } else {
+                outcome = false;
+                match_possible = can_match;
+                if (v != no_value && matchable_[static_cast<std::size_t>(v)])
+                    current.excluded = sets.with(current.excluded, v);
+            }
+        }
+        exploration::branch& b = e_.branches_[static_cast<std::size_t>(if_line)];
+        const int o = outcome ? 1 : 0;
+        if (!b.feasible[o]) {
+            b.feasible[o] = true;
+            b.witness[o] = answer_node;
+        }
+        return outcome;
+    }
+
+    void carried_out(const consultation& run, std::int32_t slot, keyword k) override {
+        explored_line& here = line(slot);
+        here.carried_out |= bit(k);
+        switch (k) {
+            case keyword::print:
+                line(slot + 1).operand |= bit(operand_role::message);
+                if (current.row >= answer_row) {
+                    if (current.row == answer_row) here.screen_overflow = true;
+                    current.row = answer_row + 1;
+                } else {
+                    ++current.row;
+                }
+                break;
+            case keyword::ask: {
+                line(slot + 1).operand |= bit(operand_role::question);
+                if (current.row == answer_row) {
+                    here.screen_overflow = true;
+                    current.row = answer_row + 1;
+                }
+                const std::int32_t q = question_of(run, slot + 1);
+                if (q >= 0) {
+                    if (sets.contains(current.asked, q)) here.repeated_question = true;
+                    current.asked = sets.with(current.asked, q);
+                }
+                ask_slot_ = slot;
+                break;
+            }
+            case keyword::if_answer:
+                line(slot + 1).operand |= bit(operand_role::expected_answer);
+                if (current.kind == answer_kind::none) here.if_before_ask = true;
+                if (current.pending_ask != 0) {
+                    line(current.pending_ask).answer_compared = true;
+                    current.pending_ask = 0;
+                }
+                break;
+            case keyword::cls:
+            case keyword::pause:
+            case keyword::conclusions:
+                break;
+        }
+    }
+
+    void passed_over(const consultation&, std::int32_t slot) override {
+        line(slot).passed_over = true;
+    }
+
+    void recorded(const consultation&, const conclusion_source& source) override {
+        line(source.conclusion_line).operand |= bit(operand_role::conclusion);
+    }
+
+    // Sets the engine up for a pass from s.
+    void begin(consultation& run, const state& s, std::int32_t answer, bool match) {
+        current = s;
+        answer_node = answer;
+        choose_match = match;
+        match_possible = false;
+        run.current_line = s.line;
+        run.next_conclusion = 1;
+        const std::string_view typed = s.kind == answer_kind::none ? std::string_view()
+                                       : s.kind == answer_kind::known && s.value != no_value
+                                           ? e_.value_texts_[static_cast<std::size_t>(s.value)]
+                                           : std::string_view(e_.other_answer_);
+        std::memcpy(run.typed_answer, typed.data(), typed.size());
+        run.typed_answer[typed.size()] = '\0';
+    }
+
+    // The state after the pass, with only what lies ahead of its line kept.
+    state after(std::int32_t next) {
+        state s = current;
+        s.line = next;
+        auto last_value = [&](std::int32_t v) {
+            return last_value_slot_[static_cast<std::size_t>(v)];
+        };
+        auto last_question = [&](std::int32_t q) {
+            return last_question_slot_[static_cast<std::size_t>(q)] + 1;
+        };
+        s.excluded = sets.still_ahead(s.excluded, next, last_value);
+        s.asked = sets.still_ahead(s.asked, next, last_question);
+        if (s.kind == answer_kind::known && s.value != no_value && last_value(s.value) <= next)
+            s.value = no_value;
+        return s;
+    }
+
+    state current;
+    std::int32_t answer_node = -1;
+    bool choose_match = false;
+    bool match_possible = false;
+    set_table sets;
+
+  private:
+    explored_line& line(std::int32_t slot) {
+        static explored_line outside;
+        if (slot < 0 || static_cast<std::size_t>(slot) >= e_.lines_.size()) {
+            outside = {};
+            return outside;
+        }
+        return e_.lines_[static_cast<std::size_t>(slot)];
+    }
+
+    std::int32_t add_answer(std::int32_t parent, std::int32_t question, std::int32_t value) {
+        e_.answers_.push_back({parent, question, value});
+        return static_cast<std::int32_t>(e_.answers_.size() - 1);
+    }
+
+    std::int32_t value_of(std::int32_t slot) const {
+        return slot > 0 && static_cast<std::size_t>(slot) < slot_value_.size()
+                   ? slot_value_[static_cast<std::size_t>(slot)]
+                   : no_value;
+    }
+
+    std::int32_t question_of(const consultation& run, std::int32_t slot) {
+        const std::string text(slot_text(run, slot));
+        const auto found = questions_.find(text);
+        return found == questions_.end() ? -1 : found->second;
+    }
+
+    // Every slot that can stand as an expected answer gets the id of its
+    // text as a comparison sees it: upper case, without the newline. Every
+    // question line after an ASK line gets the id of its text.
+    void index(const consultation& run) {
+        const std::size_t size = e_.lines_.size();
+        slot_value_.assign(size, no_value);
+        std::unordered_map<std::string, std::int32_t> values;
+        for (std::int32_t slot = 1; static_cast<std::size_t>(slot) < size; ++slot) {
+            const std::string_view text = slot_text(run, slot);
+            if (text.empty() || text.back() != '\n') continue;
+            std::string upper(text.substr(0, text.size() - 1));
+            for (char& c : upper)
+                c = upper_case(c);
+            const auto [at, added] =
+                values.try_emplace(upper, static_cast<std::int32_t>(values.size()));
+            if (added) {
+                e_.value_texts_.emplace_back(text.substr(0, text.size() - 1));
+                matchable_.push_back(std::all_of(upper.begin(), upper.end(), [](char c) {
+                    return typable_answer_byte(static_cast<unsigned char>(c));
+                }));
+                last_value_slot_.push_back(slot);
+            }
+            slot_value_[static_cast<std::size_t>(slot)] = at->second;
+            last_value_slot_[static_cast<std::size_t>(at->second)] = slot;
+            if (text == "ASK\n") {
+                const std::string question(slot_text(run, slot + 1));
+                const auto [q, new_question] =
+                    questions_.try_emplace(question, static_cast<std::int32_t>(questions_.size()));
+                if (new_question) last_question_slot_.push_back(slot);
+                last_question_slot_[static_cast<std::size_t>(q->second)] = slot;
+            }
+        }
+        // The answer for "anything else": one that equals no expected answer.
+        // Dashes of a growing length; 39 of them can equal no line at all.
+        std::string other;
+        while (other.size() < 39 && values.count(other) != 0)
+            other += '-';
+        e_.other_answer_ = other;
+    }
+
+    exploration& e_;
+    std::vector<std::int32_t> slot_value_;
+    std::vector<bool> matchable_;
+    std::vector<std::int32_t> last_value_slot_;
+    std::unordered_map<std::string, std::int32_t> questions_;
+    std::vector<std::int32_t> last_question_slot_;
+    std::int32_t ask_slot_ = 0;
+};
+
+exploration::exploration(consultation& run) {
+    explore(run);
+}
+
+void exploration::explore(consultation& run) {
+    next_line_ = std::clamp(run.next_line, 0, program_slots);
+    const std::size_t size = static_cast<std::size_t>(next_line_) + 5;
+    lines_.assign(size, explored_line{});
+    branches_.assign(size, branch{{false, false}, {-1, -1}});
+    start_consultation(run);
+    explorer_events events(*this, run);
+
+    struct work {
+        state s;
+        std::int32_t answer;
+        bool match;
+    };
+    std::vector<work> pending;
+    std::unordered_map<state, bool, state_hash> seen;
+    seen.reserve(size * 2);
+    const state first;
+    seen.emplace(first, true);
+    pending.push_back({first, -1, false});
+    while (!pending.empty()) {
+        const work w = pending.back();
+        pending.pop_back();
+        if (w.s.line >= run.next_line - 1) {
+            past_end_reached_ = true;
+            continue;
+        }
+        events.begin(run, w.s, w.answer, w.match);
+        lines_[static_cast<std::size_t>(w.s.line)].examined = true;
+        ++passes_;
+        const step_result result = consult_line(run, events);
+        if (!w.match && events.match_possible) pending.push_back({w.s, w.answer, true});
+        if (result == step_result::conclusions) {
+            conclusions_reached_ = true;
+            continue;
+        }
+        if (result != step_result::next_line) continue;
+        const state next = events.after(run.current_line);
+        if (seen.emplace(next, true).second) pending.push_back({next, events.answer_node, false});
+    }
+}
+
+const explored_line& exploration::line(std::int32_t slot) const {
+    static const explored_line never = {};
+    return slot >= 0 && static_cast<std::size_t>(slot) < lines_.size()
+               ? lines_[static_cast<std::size_t>(slot)]
+               : never;
+}
+
+bool exploration::if_branch(std::int32_t if_slot, bool matched) const {
+    return if_slot >= 0 && static_cast<std::size_t>(if_slot) < branches_.size() &&
+           branches_[static_cast<std::size_t>(if_slot)].feasible[matched ? 1 : 0];
+}
+
+std::vector<witness_answer> exploration::witness(std::int32_t if_slot, bool matched) const {
+    std::vector<witness_answer> answers;
+    if (!if_branch(if_slot, matched)) return answers;
+    for (std::int32_t node = branches_[static_cast<std::size_t>(if_slot)].witness[matched ? 1 : 0];
+         node >= 0; node = answers_[static_cast<std::size_t>(node)].parent) {
+        const answer_node& a = answers_[static_cast<std::size_t>(node)];
+        answers.push_back({a.question_slot, a.value == no_value
+                                                ? other_answer_
+                                                : value_texts_[static_cast<std::size_t>(a.value)]});
+    }
+    std::reverse(answers.begin(), answers.end());
+    return answers;
+}
+
+}  // namespace mq::quil
