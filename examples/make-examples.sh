@@ -29,14 +29,14 @@ car_program() {
     statement ASK "Does the engine turn over?"
     statement IF NO "The starter motor works" "Check the battery"
     statement CONCLUSIONS
-    statement PAUSE
     statement END
 }
 
 animals_program() {
     statement PRINT "Think of an animal and answer each"
     statement PRINT "question YES or NO."
-    question "Have you thought of an animal?"
+    statement PRINT "Press a key when you have one."
+    statement PAUSE
     yes_or_no "Does it have fur or hair?" "It has no fur or hair" "It has fur: a mammal"
     yes_or_no "Does it have feathers?" "It has no feathers" "It has feathers: a bird"
     yes_or_no "Does it have scales?" "It has no scales" "It has scales: a fish or reptile"
@@ -50,7 +50,7 @@ animals_program() {
         "It is bigger than a person"
     statement CLS
     statement PRINT "Now a few questions on how it lives."
-    question "Ready for the next questions?"
+    statement PAUSE
     yes_or_no "Can it fly?" "It cannot fly" "It can fly"
     yes_or_no "Does it live in water?" "It lives on land" "It lives in water"
     yes_or_no "Does it lay eggs?" "It bears live young" "It lays eggs"

@@ -1,13 +1,17 @@
 // mq check: what the runner would do with a program file that its author
-// did not mean. Byte-level faults are found in the file's bytes; the rest
-// by walking the lines the runner loads, statement by statement, the way
-// the editor wrote them.
+// did not mean. Faults in the bytes are found in the file's bytes; all the
+// rest from the exploration, which runs the engine itself over every path
+// a consultation can take, so that no finding can contradict a run.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "consult.h"
 #include "mq/tools.h"
 #include "quil/consultation.h"
+#include "quil/explorer.h"
 #include "quil/program_file.h"
 #include "quil/program_reader.h"
 
@@ -27,13 +31,6 @@ std::string upper_case(std::string_view text) {
     return upper;
 }
 
-// The keyword a slot holds exactly, newline and all; empty when none.
-std::string_view exact_keyword(const std::string& slot) {
-    if (slot.empty() || slot.back() != '\n') return {};
-    const std::string_view word(slot.data(), slot.size() - 1);
-    return quil::argument_count(word) >= 0 ? word : std::string_view();
-}
-
 // The keyword a line was probably meant to be: the keyword in another case,
 // with spaces around it, or with text after it on the same line.
 struct near_miss {
@@ -41,9 +38,7 @@ struct near_miss {
     bool text_after = false;
 };
 
-bool near_keyword(const std::string& slot, near_miss& found) {
-    std::string_view text(slot);
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+bool near_keyword(std::string_view text, near_miss& found) {
     const std::string upper = upper_case(trimmed(text));
     for (const quil::statement_kind& kind : quil::statement_kinds) {
         const char* keyword = kind.keyword;
@@ -61,19 +56,22 @@ bool near_keyword(const std::string& slot, near_miss& found) {
     return false;
 }
 
-// Faults in the bytes themselves: bytes that are no text, a Ctrl-Z with
-// more after it, and lines longer than a slot takes whole.
+// Faults in the bytes themselves: bytes that are no text (a lone carriage
+// return among them, which the runner drops unseen), a Ctrl-Z with more
+// after it, and lines longer than a slot takes whole.
 void check_bytes(std::string_view bytes, std::vector<diagnostic>& found) {
     std::int32_t line = 1;
     long length = 0;  // characters of this line so far, CR bytes not counted
     bool line_has_control = false;
     auto end_line = [&] {
         if (length > quil::max_line_length) {
-            found.push_back(
-                {line, "line of " + std::to_string(length) + " characters: a line holds " +
-                           std::to_string(quil::max_line_length) + ", so loading cuts it after " +
-                           std::to_string(quil::line_slot_size - 1) +
-                           " and the rest becomes a line of its own"});
+            found.push_back({line,
+                             "line of " + std::to_string(length) + " characters: a line holds " +
+                                 std::to_string(quil::max_line_length) +
+                                 ", so loading cuts it after " +
+                                 std::to_string(quil::line_slot_size - 1) +
+                                 " and the rest becomes a line of its own",
+                             "long-line", quil::line_slot_size});
         }
         ++line;
         length = 0;
@@ -81,7 +79,18 @@ void check_bytes(std::string_view bytes, std::vector<diagnostic>& found) {
     };
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
-        if (c == '\r') continue;
+        if (c == '\r') {
+            const bool line_end = i + 1 < bytes.size() && bytes[i + 1] == '\n';
+            if (!line_end && !line_has_control) {
+                line_has_control = true;
+                found.push_back({line,
+                                 "carriage return at column " + std::to_string(length + 1) +
+                                     " without a line feed after it: the runner drops it, so "
+                                     "nobody sees it",
+                                 "control-byte", static_cast<std::int32_t>(length + 1)});
+            }
+            continue;
+        }
         if (c == '\n') {
             end_line();
             continue;
@@ -89,8 +98,10 @@ void check_bytes(std::string_view bytes, std::vector<diagnostic>& found) {
         ++length;
         if (c == ctrl_z) {
             if (bytes.find_first_not_of(ctrl_z, i) != std::string_view::npos) {
-                found.push_back({line, "Ctrl-Z byte at column " + std::to_string(length) +
-                                           ": the runner reads nothing after it"});
+                found.push_back({line,
+                                 "Ctrl-Z byte at column " + std::to_string(length) +
+                                     ": the runner reads nothing after it",
+                                 "control-byte", static_cast<std::int32_t>(length)});
             }
             --length;
             break;
@@ -102,175 +113,298 @@ void check_bytes(std::string_view bytes, std::vector<diagnostic>& found) {
                 {line,
                  (byte == 0 ? std::string("NUL byte") : "control byte " + std::to_string(byte)) +
                      " at column " + std::to_string(length) + ", which is not text" +
-                     (byte == 0 ? "; the runner sees the line only up to it" : "")});
+                     (byte == 0 ? "; the runner sees the line only up to it" : ""),
+                 "control-byte", static_cast<std::int32_t>(length)});
         }
     }
     if (length > 0) end_line();
 }
 
-// The statement walk over the loaded lines.
-class statement_walk {
+// A slot as the runner compares it, without its newline.
+std::string_view shown_slot(const quil::consultation& run, std::int32_t slot) {
+    const quil::program_line& line = quil::consultation_line(run, slot);
+    std::string_view text(line, strnlen(line, sizeof(quil::program_line)));
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    return text;
+}
+
+// The keyword a slot holds exactly, newline and all; nullptr when none.
+const quil::statement_kind* exact_statement(const quil::consultation& run, std::int32_t slot) {
+    const quil::program_line& line = quil::consultation_line(run, slot);
+    const std::string_view text(line, strnlen(line, sizeof(quil::program_line)));
+    if (text.empty() || text.back() != '\n') return nullptr;
+    return quil::find_statement_kind(text.substr(0, text.size() - 1));
+}
+
+// The first keyword of a set of bits.
+quil::keyword first_keyword(std::uint8_t bits) {
+    for (int k = 0; k < 8; ++k) {
+        if ((bits >> k) & 1) return static_cast<quil::keyword>(k);
+    }
+    return quil::keyword::cls;
+}
+
+const char* operand_name(std::uint8_t roles) {
+    if (roles & quil::bit(quil::operand_role::message)) return "message";
+    if (roles & quil::bit(quil::operand_role::question)) return "question";
+    if (roles & quil::bit(quil::operand_role::expected_answer)) return "expected answer";
+    return "conclusion";
+}
+
+// The findings from the paths of a run.
+class path_findings {
   public:
-    statement_walk(const std::vector<quil::loaded_line>& lines, std::vector<diagnostic>& found)
-        : lines_(lines), found_(found) {
-        const std::size_t count = lines.size();
-        // The runner never examines a last line without a line end.
-        examined_ = count > 0 && !lines.back().has_newline ? count - 1 : count;
+    path_findings(const quil::consultation& run, const quil::exploration& paths,
+                  std::vector<diagnostic>& found)
+        : run_(run), paths_(paths), found_(found) {
+        // The last slot that holds data from the file: the read that met the
+        // end of the data after a final line end stored nothing.
+        last_data_ = run.next_line - 1;
+        if (last_data_ >= 1 && run.program_lines[last_data_][0] == '\0' &&
+            std::memchr(run.program_lines[last_data_], '\n', sizeof(quil::program_line)) == nullptr)
+            --last_data_;
     }
 
-    void walk() {
-        std::size_t i = 0;
-        while (i < lines_.size()) {
-            i = statement_at(i);
+    void report() {
+        for (std::int32_t slot = 1; slot <= last_data_; ++slot) {
+            report_line(slot);
         }
+        report_unreachable();
         report_end();
     }
 
   private:
-    std::int32_t line_of(std::size_t i) const { return lines_[i].file_line; }
-    void warn(std::size_t i, std::string message) {
-        found_.push_back({line_of(i), std::move(message)});
+    std::int32_t line_of(std::int32_t slot) const {
+        const std::int32_t line = quil::file_line(run_, slot);
+        return line != 0 ? line : quil::file_line(run_, last_data_);
+    }
+    // The rest of a file line that the slot before did not hold.
+    bool continued(std::int32_t slot) const {
+        return slot > 1 && quil::file_line(run_, slot) == quil::file_line(run_, slot - 1);
+    }
+    void warn(std::int32_t slot, const char* code, std::string message) {
+        found_.push_back({line_of(slot), std::move(message), code});
     }
 
-    // Looks at the statement that begins at slot i; returns where the next begins.
-    std::size_t statement_at(std::size_t i) {
-        const quil::loaded_line& here = lines_[i];
-        const std::string_view keyword = exact_keyword(here.text);
-        if (keyword.empty()) return other_line(i);
-        if (keyword == "END") {
-            ++programs_;
-            open_program_ = false;
-            return i + 1;
+    // A conclusion line of an IF that some path carries out, but that no
+    // answer makes it record.
+    bool never_recorded(std::int32_t slot) const {
+        for (const int back : {2, 3}) {
+            const std::int32_t if_slot = slot - back;
+            if (if_slot < 1) continue;
+            if ((paths_.line(if_slot).carried_out & quil::bit(quil::keyword::if_answer)) &&
+                !paths_.if_branch(if_slot, back == 3))
+                return true;
         }
-        open_program_ = true;
-        if (conclusions_at_ != 0) {
-            if (unreachable_ == 0) first_unreachable_ = i;
-            ++unreachable_;
-            return i + 1 + static_cast<std::size_t>(quil::argument_count(keyword));
-        }
-        const int arguments = quil::argument_count(keyword);
-        const std::size_t available = lines_.size() - i - 1;
-        if (static_cast<std::size_t>(arguments) > available) {
-            warn(i, std::string(keyword) + " needs " + lines_of(arguments) +
-                        " after it, but the file ends after " +
-                        lines_of(static_cast<long>(available)) +
-                        ", so the runner uses empty lines");
-        }
-        if (keyword == "ASK") asked_ = true;
-        if (keyword == "IF" && !asked_) {
-            warn(i, "IF with no ASK before it compares an empty answer");
-        }
-        if (keyword == "CONCLUSIONS") conclusions_at_ = line_of(i);
-        check_arguments(i, keyword, arguments);
-        return i + 1 + static_cast<std::size_t>(arguments);
+        return false;
     }
 
-    // Argument lines that read as keywords the runner goes on to carry out:
-    // the checks after PRINT and ASK look at their operand, and after an IF
-    // the conclusions are examined too.
-    void check_arguments(std::size_t i, std::string_view keyword, int arguments) {
-        for (int n = 1; n <= arguments && i + static_cast<std::size_t>(n) < lines_.size(); ++n) {
-            const std::size_t at = i + static_cast<std::size_t>(n);
-            const std::string_view word = exact_keyword(lines_[at].text);
-            if (word.empty()) continue;
-            const bool carried_out =
-                (keyword == "PRINT" && (word == "ASK" || word == "IF" || word == "CONCLUSIONS")) ||
-                (keyword == "ASK" && (word == "IF" || word == "CONCLUSIONS")) ||
-                (keyword == "IF" && n == 2 && word == "CONCLUSIONS") ||
-                (keyword == "IF" && n == 3 && word != "END");
-            if (!carried_out) continue;
-            std::string what = keyword == "IF"      ? "conclusion"
-                               : keyword == "PRINT" ? "message"
-                                                    : "question";
-            std::string when = keyword == "IF" && n == 2 ? " when the answer differs" : "";
-            if (keyword == "IF" && n == 3 && word != "CONCLUSIONS")
-                when = " when the answer differs";
-            warn(at, "the " + what + " reads as " + std::string(word) +
-                         ", which the runner carries out as a statement" + when);
+    void report_line(std::int32_t slot) {
+        const quil::explored_line& here = paths_.line(slot);
+        const std::string_view text = shown_slot(run_, slot);
+        if (here.passed_over && here.operand == 0 && !continued(slot))
+            report_passed_over(slot, text);
+        if (here.operand != 0 && here.carried_out != 0) {
+            warn(slot, "operand-keyword",
+                 std::string("the ") + operand_name(here.operand) + " reads as " +
+                     quil::keyword_text(first_keyword(here.carried_out)) +
+                     ", which the runner carries out as a statement");
         }
+        if (here.if_before_ask) {
+            warn(slot, "if-before-ask", "IF with no ASK before it compares an empty answer");
+        }
+        report_missing_operands(slot, here.carried_out);
+        if (here.carried_out & quil::bit(quil::keyword::ask)) report_question(slot, here);
+        if (here.duplicate_if) {
+            warn(slot, "duplicate-if",
+                 "an earlier IF after the same ASK expects " +
+                     quoted_utf8(shown_slot(run_, slot + 1)) +
+                     " too (letter case aside), so only that one can tell the answers apart");
+        }
+        if (here.screen_overflow) {
+            warn(slot, "screen-overflow",
+                 "this text goes on row " + std::to_string(quil::answer_row) +
+                     " or below since the last CLS, where the answer guide and the prompts "
+                     "cover it; a CLS before it starts a fresh screen");
+        }
+        if (here.carried_out & quil::bit(quil::keyword::if_answer)) report_conclusions(slot);
     }
 
-    std::size_t other_line(std::size_t i) {
-        const quil::loaded_line& here = lines_[i];
-        if (here.continued) return i + 1;  // the rest of a long line, reported with it
-        open_program_ = true;
-        if (conclusions_at_ != 0) return i + 1;
-        if (i >= examined_ && quil::argument_count(here.text) >= 0) {
-            warn(i, "the last line has no line end, so the runner never carries out this " +
-                        here.text);
-            return i + 1;
-        }
+    void report_passed_over(std::int32_t slot, std::string_view text) {
+        // END ends a program as the editor writes it; the runner passes over it.
+        if (text == "END") return;
         near_miss miss;
-        if (near_keyword(here.text, miss)) {
-            std::string_view shown(here.text);
-            if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
+        if (near_keyword(text, miss)) {
             if (miss.text_after) {
-                warn(i, quoted_utf8(shown) + " is no statement: " + miss.keyword +
-                            " must stand alone on its line, with its text on the lines after it");
-                return i + 1;
+                warn(slot, "near-miss",
+                     quoted_utf8(text) + " is no statement: " + miss.keyword +
+                         " must stand alone on its line, with its text on the lines after it");
+            } else {
+                warn(slot, "near-miss",
+                     quoted_utf8(text) + " is no statement: the runner carries out only " +
+                         miss.keyword + " in capitals with nothing around it");
             }
-            warn(i, quoted_utf8(shown) + " is no statement: the runner carries out only " +
-                        miss.keyword + " in capitals with nothing around it");
-            const int arguments = quil::argument_count(miss.keyword);
-            return i + 1 + static_cast<std::size_t>(arguments);
+            return;
         }
-        if (i < examined_) {
-            std::string_view shown(here.text);
-            if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
-            warn(i, quoted_utf8(shown) +
-                        " stands where a statement belongs; the runner passes over it");
+        if (never_recorded(slot)) return;
+        warn(slot, "passed-over",
+             quoted_utf8(text) + " stands where a statement belongs; the runner passes over it");
+    }
+
+    void report_missing_operands(std::int32_t slot, std::uint8_t carried_out) {
+        for (const quil::keyword k :
+             {quil::keyword::print, quil::keyword::ask, quil::keyword::if_answer}) {
+            if (!(carried_out & quil::bit(k))) continue;
+            const int needed = quil::argument_count(quil::keyword_text(k));
+            const std::int32_t available = last_data_ - slot;
+            if (available >= needed) continue;
+            warn(slot, "missing-operands",
+                 std::string(quil::keyword_text(k)) + " needs " + lines_of(needed) +
+                     " after it, but the file ends after " + lines_of(available) +
+                     ", so the runner uses empty lines");
         }
-        return i + 1;
+    }
+
+    void report_question(std::int32_t slot, const quil::explored_line& here) {
+        const std::string question = quoted_utf8(shown_slot(run_, slot + 1));
+        if (!here.answer_compared) {
+            warn(slot, "unused-question",
+                 "no IF ever compares the answer to " + question +
+                     ": another ASK or the end of the run comes first on every path");
+        }
+        if (here.repeated_question) {
+            warn(slot, "repeated-question",
+                 question + " is asked again on a path that asked it before");
+        }
+    }
+
+    // The conclusions of a reached IF that no answer leads to.
+    void report_conclusions(std::int32_t if_slot) {
+        for (const bool matched : {false, true}) {
+            if (paths_.if_branch(if_slot, matched)) continue;
+            const std::int32_t conclusion = if_slot + (matched ? 3 : 2);
+            if (conclusion > last_data_) continue;
+            const std::string expected = quoted_utf8(shown_slot(run_, if_slot + 1));
+            const std::string if_line = std::to_string(line_of(if_slot));
+            const std::string why =
+                matched
+                    ? "no answer that reaches the IF on line " + if_line + " can equal " + expected
+                    : "every answer that reaches the IF on line " + if_line + " equals " + expected;
+            warn(conclusion, "never-recorded", "this conclusion is never recorded: " + why);
+        }
+    }
+
+    // Statements, as the editor writes them, that no path reaches, in runs.
+    void report_unreachable() {
+        int programs = 0;
+        bool open_program = false;
+        std::int32_t first = 0;
+        long count = 0;
+        bool remedy_given = false;
+        auto flush = [&] {
+            if (count == 0) return;
+            std::string message =
+                "this " + std::string(exact_statement(run_, first)->keyword) +
+                (count > 1 ? " and " + std::to_string(count - 1) +
+                                 (count > 2 ? " more statements" : " more statement") + " after it"
+                           : "") +
+                " can never run: " + reason_before(first);
+            if (programs_ > 1 && !remedy_given) {
+                message += "; this file holds " + std::to_string(programs_) +
+                           " saved programs; only the first runs";
+                remedy_given = true;
+            }
+            warn(first, "unreachable", message);
+            count = 0;
+        };
+        // Count the saved programs first: each ends with its END line.
+        for (std::int32_t slot = 1; slot <= last_data_;) {
+            const quil::statement_kind* kind = exact_statement(run_, slot);
+            if (kind != nullptr && std::strcmp(kind->keyword, "END") == 0) {
+                ++programs;
+                open_program = false;
+            } else {
+                open_program = true;
+            }
+            slot += 1 + (kind != nullptr ? kind->arguments : 0);
+        }
+        programs_ = programs + (open_program ? 1 : 0);
+        for (std::int32_t slot = 1; slot <= last_data_;) {
+            const quil::statement_kind* kind = exact_statement(run_, slot);
+            const quil::explored_line& here = paths_.line(slot);
+            const bool reached = here.examined || here.operand != 0;
+            if (kind != nullptr && std::strcmp(kind->keyword, "END") != 0 && !reached) {
+                if (count == 0) first = slot;
+                ++count;
+            } else if (reached) {
+                flush();
+            }
+            slot += 1 + (kind != nullptr ? kind->arguments : 0);
+        }
+        flush();
+    }
+
+    // Why the lines from slot on are never reached: the CONCLUSIONS before
+    // them that some path carries out, when there is one.
+    std::string reason_before(std::int32_t slot) const {
+        for (std::int32_t s = slot - 1; s >= 1; --s) {
+            if (paths_.line(s).carried_out & quil::bit(quil::keyword::conclusions)) {
+                return "the run ends at the CONCLUSIONS on line " + std::to_string(line_of(s));
+            }
+        }
+        return "no path of the run comes to it";
     }
 
     void report_end() {
-        // Lines after the last END are one more program, cut short.
-        if (open_program_) ++programs_;
-        if (conclusions_at_ == 0) {
-            found_.push_back({lines_.empty() ? 1 : lines_.back().file_line,
+        const std::int32_t last = run_.next_line - 1;
+        if (paths_.past_end_reached() && last >= 1 && !continued(last)) {
+            const std::string_view text = shown_slot(run_, last);
+            const quil::program_line& slot = quil::consultation_line(run_, last);
+            if (std::memchr(slot, '\n', sizeof(quil::program_line)) == nullptr &&
+                quil::find_statement_kind(text) != nullptr) {
+                warn(last, "no-line-end",
+                     "the last line has no line end, so the runner never carries out this " +
+                         std::string(text));
+            }
+        }
+        if (!paths_.conclusions_reached()) {
+            found_.push_back({last_data_ >= 1 ? line_of(last_data_) : 1,
                               "no CONCLUSIONS: the run ends after the last line and lists no "
-                              "conclusion"});
-            return;
+                              "conclusion",
+                              "no-conclusions"});
         }
-        if (unreachable_ == 0) return;
-        std::string message =
-            "this " + std::string(exact_keyword(lines_[first_unreachable_].text)) +
-            (unreachable_ > 1
-                 ? " and " + std::to_string(unreachable_ - 1) +
-                       (unreachable_ > 2 ? " more statements" : " more statement") + " after it"
-                 : "") +
-            " can never run: the run ends at the CONCLUSIONS on line " +
-            std::to_string(conclusions_at_);
-        if (programs_ > 1) {
-            message += "; this file holds " + std::to_string(programs_) +
-                       " saved programs; only the first runs";
-        }
-        warn(first_unreachable_, message);
     }
 
-    const std::vector<quil::loaded_line>& lines_;
+    const quil::consultation& run_;
+    const quil::exploration& paths_;
     std::vector<diagnostic>& found_;
-    std::size_t examined_ = 0;
-    bool asked_ = false;
-    bool open_program_ = false;
+    std::int32_t last_data_ = 0;
     int programs_ = 0;
-    std::int32_t conclusions_at_ = 0;
-    std::size_t first_unreachable_ = 0;
-    long unreachable_ = 0;
 };
+
+// The file's line of the first line the table has no slot for.
+std::int32_t first_line_beyond(const quil::consultation& run) {
+    const std::int32_t last = quil::program_slots - 1;
+    const bool ends = std::memchr(run.program_lines[last], '\n', sizeof(quil::program_line));
+    return quil::file_line(run, last) + (ends ? 1 : 0);
+}
 
 }  // namespace
 
 std::vector<diagnostic> check_program(std::string_view bytes) {
     std::vector<diagnostic> found;
     check_bytes(bytes, found);
-    const std::vector<quil::loaded_line> lines = quil::loaded_lines(bytes);
-    if (lines.size() > static_cast<std::size_t>(quil::max_program_lines)) {
-        found.push_back({lines[static_cast<std::size_t>(quil::max_program_lines)].file_line,
-                         "the runner holds " + std::to_string(quil::max_program_lines) +
-                             " lines and refuses this file of " + std::to_string(lines.size())});
+    quil::consultation& run = loaded_program();
+    quil::clear_consultation(run);
+    if (quil::load_consultation(run, bytes.data(), bytes.size()) == quil::load_outcome::too_long) {
+        found.push_back({first_line_beyond(run),
+                         "program too long to run: the runner holds " +
+                             std::to_string(quil::max_program_lines) + " lines",
+                         "too-long"});
+    } else {
+        const quil::exploration paths(run);
+        path_findings(run, paths, found).report();
     }
-    statement_walk(lines, found).walk();
     std::stable_sort(found.begin(), found.end(),
                      [](const diagnostic& a, const diagnostic& b) { return a.line < b.line; });
     return found;
@@ -278,8 +412,30 @@ std::vector<diagnostic> check_program(std::string_view bytes) {
 
 void write_diagnostics(std::FILE* out, const std::string& file,
                        const std::vector<diagnostic>& found) {
-    for (const diagnostic& d : found)
-        std::fprintf(out, "%s:%d: warning: %s\n", file.c_str(), d.line, d.message.c_str());
+    for (const diagnostic& d : found) {
+        std::fprintf(out, "%s:%d: warning: %s [%s]\n", file.c_str(), d.line, d.message.c_str(),
+                     d.code);
+    }
+}
+
+void write_diagnostics_json(std::FILE* out, const std::string& file,
+                            const std::vector<diagnostic>& found) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const diagnostic& d = found[i];
+        text += i == 0 ? "\n" : ",\n";
+        text += "{\"file\":";
+        json_name(text, file);
+        text += ",\"line\":" + std::to_string(d.line);
+        text += ",\"column\":" + (d.column > 0 ? std::to_string(d.column) : std::string("null"));
+        text += ",\"severity\":\"warning\",\"code\":";
+        json_utf8(text, d.code);
+        text += ",\"message\":";
+        json_utf8(text, d.message);
+        text += '}';
+    }
+    text += found.empty() ? "]\n" : "\n]\n";
+    std::fwrite(text.data(), 1, text.size(), out);
 }
 
 }  // namespace mq::tools

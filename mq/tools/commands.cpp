@@ -64,7 +64,17 @@ const char* value_of(const command_line& line, int index) {
     return line.values[index];
 }
 
+constexpr const char* format_choices[] = {"text", "json", nullptr};
+
+constexpr option_entry check_options_table[] = {
+    {"--format", "text|json", "write the findings as text (the default) or as one JSON array",
+     format_choices},
+};
+
 int check_main(const command_line& line) {
+    const char* format = value_of(line, 0);
+    if (format != nullptr && is(format, "json"))
+        return check_command_json(line.program, stdout, stderr);
     return check_command(line.program, stdout, stderr);
 }
 
@@ -76,8 +86,6 @@ int edit_main(const command_line& line) {
     const edit_console console = {isatty(STDIN_FILENO) != 0 ? stdin : nullptr, stdout, stderr};
     return edit_command(line.program, chosen_editor(), console);
 }
-
-constexpr const char* format_choices[] = {"text", "json", nullptr};
 
 // mq run's options, by index: run_main reads them in this order.
 constexpr option_entry run_options_table[] = {
@@ -117,14 +125,12 @@ int test_main(const command_line& line) {
 }
 
 constexpr subcommand subcommands[] = {
-    {"check",
-     "PROGRAM",
-     "report what the runner would silently do with it",
+    {"check", "PROGRAM [--format text|json]", "report what the runner would silently do with it",
      "Report everything in PROGRAM.MQP that the runner would act on without a\n"
-     "word, one finding a line as FILE:LINE: warning: TEXT. Exit status 0 when\n"
-     "clean, 1 with findings, 2 when the file cannot be read.\n",
-     {},
-     check_main},
+     "word, found on every path a run can take, one finding a line as\n"
+     "FILE:LINE: warning: TEXT [CODE]; mq-program(5) lists the codes. Exit\n"
+     "status 0 when clean, 1 with findings, 2 when the file cannot be read.\n",
+     check_options_table, check_main},
     {"list",
      "PROGRAM",
      "list it as the editor's statement page shows it",

@@ -41,4 +41,11 @@ std::string_view text_of(const quil::program_line& line);
 // characters with a code page 437 form kept, at most the guide's 40.
 std::string answer_from_utf8(std::string_view line);
 
+// A JSON string of UTF-8 text, appended to out.
+void json_utf8(std::string& out, std::string_view utf8);
+
+// A JSON string of a file's name as the system gave it: UTF-8, with U+FFFD
+// for each byte that is no UTF-8 character.
+void json_name(std::string& out, std::string_view name);
+
 }  // namespace mq::tools

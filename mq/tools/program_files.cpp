@@ -130,17 +130,33 @@ bool next_code_point(std::string_view text, std::size_t& at, char32_t& code_poin
     return true;
 }
 
-int check_command(const char* name, std::FILE* out, std::FILE* err) {
+namespace {
+
+int check_named(const char* name, std::FILE* out, std::FILE* err, bool json) {
     std::string file;
     std::string bytes;
     if (!read_named_program(name, file, bytes, err)) return 2;
     const std::vector<diagnostic> found = check_program(bytes);
-    write_diagnostics(out, file, found);
+    if (json) {
+        write_diagnostics_json(out, file, found);
+    } else {
+        write_diagnostics(out, file, found);
+    }
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(err, "mq: cannot write the report\n");
         return 2;
     }
     return found.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int check_command(const char* name, std::FILE* out, std::FILE* err) {
+    return check_named(name, out, err, false);
+}
+
+int check_command_json(const char* name, std::FILE* out, std::FILE* err) {
+    return check_named(name, out, err, true);
 }
 
 // The program as the editor's statement page lists it: each line's number,

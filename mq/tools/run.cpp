@@ -57,44 +57,9 @@ class answer_events final : public quil::consultation_events {
     std::size_t capacity_ = 0;
 };
 
-// A JSON string of UTF-8 text.
-void json_utf8(std::string& out, std::string_view utf8) {
-    out += '"';
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
 // A JSON string of a program's code page 437 text.
 void json_string(std::string& out, std::string_view cp437) {
     json_utf8(out, cp437_text_to_utf8(cp437));
-}
-
-// A JSON string of a file's name as the system gave it: UTF-8, with U+FFFD
-// for each byte that is no UTF-8 character.
-void json_name(std::string& out, std::string_view name) {
-    std::string utf8;
-    for (std::size_t at = 0; at < name.size();) {
-        const std::size_t from = at;
-        char32_t code_point = 0;
-        if (next_code_point(name, at, code_point)) {
-            utf8.append(name.substr(from, at - from));
-        } else {
-            utf8 += "\xEF\xBF\xBD";
-        }
-    }
-    json_utf8(out, utf8);
 }
 
 // What the tools report of one conclusion.

@@ -53,7 +53,7 @@ check folder|
 check car |
 check -- |animals,car,two words
 check -- -|
-check -|--help
+check -|--format,--help
 run car -|--answers,--explain,--format,--help
 run car --f|--format
 run car --format |json,text

@@ -51,8 +51,8 @@ check "$bin/runner" car "yes
 check "$bin/mq runner" car "no
 " "Check the battery"
 
-# A dog, and a hen, answered in any case; the two "ready" questions take anything.
-dog="yes
+# A dog, and a hen, answered in any case; an empty line is the key for each PAUSE.
+dog="
 Yes
 no
 no
@@ -62,7 +62,7 @@ no
 no
 no
 no
-ready
+
 no
 no
 no

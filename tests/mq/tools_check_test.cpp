@@ -22,107 +22,153 @@ const std::string clean_car =
            "IF", "NO", "The starter motor works", "Check the battery", "CONCLUSIONS", "END"});
 const std::string ask_if = saved({"ASK", "Q", "IF", "yes", "F", "T"});
 
-// Each diagnostic as its line and a phrase of its message.
+// Each finding as its line, its code and a phrase of its message.
 struct expected_diagnostic {
     std::int32_t line;
+    const char* code;
     const char* phrase;
 };
 
 std::string described(const std::vector<diagnostic>& found) {
     std::string all;
     for (const diagnostic& d : found)
-        all += std::to_string(d.line) + ": " + d.message + "\n";
+        all += std::to_string(d.line) + ": " + d.message + " [" + d.code + "]\n";
     return all;
 }
 
-TEST(CheckProgram, FindsWhatTheRunnerWouldSilentlyActOn) {
+// Small programs, each with exactly the findings it must give, in order.
+TEST(CheckProgram, FindsWhatThePathsOfARunShow) {
     const std::string x39(39, 'x');
     const std::string x38(38, 'x');
     std::string too_many;
     for (int i = 0; i < 32000; ++i)
         too_many += "CLS\r\n";
+    std::string fourteen_prints;
+    for (int i = 0; i < 14; ++i)
+        fourteen_prints += saved({"PRINT", "row " + std::to_string(6 + i)});
+    const std::string fifteen_prints = fourteen_prints + saved({"PRINT", "row 20"});
     const struct {
         const char* what;
         std::string bytes;
         std::vector<expected_diagnostic> expected;
     } cases[] = {
         {"a clean program", clean_car, {}},
-        {"a lower-case keyword",
-         ask_if + saved({"print", "hi", "CONCLUSIONS", "END"}),
-         {{7, "\"print\" is no statement"}}},
+        // A message that reads ASK is carried out: the question and the IF
+        // after it work as the runner shows.
+        {"a message that reads ASK",
+         saved({"PRINT", "ASK", "Q?", "IF", "a", "F", "T", "CONCLUSIONS", "END"}),
+         {{2, "operand-keyword", "the message reads as ASK"}}},
+        // After a near miss the runner carries out the IF on line 3 itself.
+        {"a near miss before an IF",
+         saved({"CLS", "print", "IF", "yes", "F", "T", "CONCLUSIONS", "END"}),
+         {{2, "near-miss", "\"print\" is no statement"},
+          {3, "if-before-ask", "IF with no ASK before it"},
+          {6, "never-recorded", "no answer that reaches the IF on line 3 can equal \"yes\""}}},
+        // The second ASK is the first one's question; CONCLUSIONS is reached.
+        {"an ASK whose question reads ASK",
+         saved({"CLS", "ASK", "ASK", " IF", "Q?", "CONCLUSIONS", "END"}),
+         {{2, "unused-question", "no IF ever compares the answer to \"ASK\""},
+          {4, "near-miss", "\" IF\" is no statement"},
+          {5, "passed-over", "\"Q?\" stands where a statement belongs"}}},
         {"a keyword with a space after it",
          ask_if + saved({"CLS ", "CONCLUSIONS"}),
-         {{7, "\"CLS \" is no statement"}}},
-        {"a keyword with a space before it",
-         saved({" ASK", "Q", "CONCLUSIONS"}),
-         {{1, "\" ASK\" is no statement"}}},
+         {{7, "near-miss", "\"CLS \" is no statement"}}},
         {"a keyword with its text on its line",
          ask_if + saved({"PRINT hello", "CONCLUSIONS"}),
-         {{7, "must stand alone"}}},
+         {{7, "near-miss", "must stand alone"}}},
         {"text where a statement belongs",
          ask_if + saved({"hello", "CONCLUSIONS"}),
-         {{7, "stands where a statement belongs"}}},
+         {{7, "passed-over", "stands where a statement belongs"}}},
         {"text with a control sequence, quoted as the screen shows it",
          ask_if + saved({"hi\x1b[2J", "CONCLUSIONS"}),
-         {{7, "control byte 27 at column 3"}, {7, "\"hi\u2190[2J\" stands where"}}},
+         {{7, "control-byte", "control byte 27 at column 3"},
+          {7, "passed-over", "\"hi\u2190[2J\" stands where"}}},
+        {"a lone carriage return",
+         saved({"PRINT", "over\rwritten", "CONCLUSIONS"}),
+         {{2, "control-byte", "carriage return at column 5"}}},
         {"a line of 39 characters",
          saved({"PRINT", x39, "CONCLUSIONS"}),
-         {{2, "line of 39 characters"}}},
+         {{2, "long-line", "line of 39 characters"}}},
         {"a line of 38 characters", saved({"PRINT", x38, "CONCLUSIONS"}), {}},
         {"later lines keep their file numbers after a cut line",
          saved({"PRINT", x39 + x39, "cls", "CONCLUSIONS"}),
-         {{2, "line of 78 characters"}, {3, "\"cls\" is no statement"}}},
+         {{2, "long-line", "line of 78 characters"}, {3, "near-miss", "\"cls\" is no statement"}}},
+        {"an expected answer of 39 characters never matches",
+         ask_if + saved({"IF", x39, "F", "CONCLUSIONS"}),
+         {{8, "long-line", "line of 39 characters"},
+          {9, "never-recorded", "no answer that reaches the IF on line 7 can equal"}}},
         {"an IF before any ASK",
          saved({"IF", "yes", "F", "T", "CONCLUSIONS"}),
-         {{1, "IF with no ASK before it"}}},
+         {{1, "if-before-ask", "IF with no ASK before it"},
+          {4, "never-recorded", "no answer that reaches the IF on line 1 can equal \"yes\""}}},
+        {"an IF before any ASK that expects the empty answer",
+         saved({"IF", "", "F", "T", "CONCLUSIONS"}),
+         {{1, "if-before-ask", "IF with no ASK before it"},
+          {3, "never-recorded", "every answer that reaches the IF on line 1 equals \"\""}}},
         {"a statement after the CONCLUSIONS, cut short",
-         saved({"ASK", "Q", "CONCLUSIONS", "IF", "yes"}),
-         {{4, "this IF can never run"}}},
+         saved({"ASK", "Q", "IF", "yes", "F", "T", "CONCLUSIONS", "IF", "yes"}),
+         {{8, "unreachable", "this IF can never run"}}},
         {"an IF cut short before any CONCLUSIONS",
          saved({"ASK", "Q", "IF", "yes"}),
-         {{3, "IF needs 3 lines after it, but the file ends after 1 line"}, {4, "no CONCLUSIONS"}}},
-        {"no CONCLUSIONS", saved({"CLS", "END"}), {{2, "no CONCLUSIONS"}}},
-        {"an empty file", "", {{1, "no CONCLUSIONS"}}},
+         {{3, "missing-operands", "IF needs 3 lines after it, but the file ends after 1 line"},
+          {4, "no-conclusions", "no CONCLUSIONS"}}},
+        {"no CONCLUSIONS", saved({"CLS", "END"}), {{2, "no-conclusions", "no CONCLUSIONS"}}},
+        {"an empty file", "", {{1, "no-conclusions", "no CONCLUSIONS"}}},
         {"a statement after the CONCLUSIONS",
          saved({"CONCLUSIONS", "PAUSE", "PRINT", "gone", "END"}),
-         {{2,
+         {{2, "unreachable",
            "this PAUSE and 1 more statement after it can never run: the run ends at the "
            "CONCLUSIONS on line 1"}}},
         {"two saved copies",
          clean_car + clean_car,
-         {{12,
+         {{12, "unreachable",
            "this CLS and 4 more statements after it can never run: the run ends at the "
            "CONCLUSIONS on line 10; this file holds 2 saved programs; only the first runs"}}},
         {"a NUL byte",
          saved({"PRINT", std::string("ab\0cd", 5), "CONCLUSIONS"}),
-         {{2, "NUL byte at column 3"}}},
-        {"a control byte",
-         saved({"PRINT", "a\x07", "CONCLUSIONS"}),
-         {{2, "control byte 7 at column 2"}}},
+         {{2, "control-byte", "NUL byte at column 3"}}},
         {"a Ctrl-Z in the middle",
          saved({"CONCLUSIONS", "x\x1a", "END"}),
-         {{2, "Ctrl-Z byte at column 2: the runner reads nothing after it"}}},
+         {{2, "control-byte", "Ctrl-Z byte at column 2: the runner reads nothing after it"}}},
         {"a Ctrl-Z at the very end", saved({"CONCLUSIONS", "END"}) + "\x1a", {}},
         {"a last keyword without its line end",
          "ASK\r\nQ\r\nCONCLUSIONS",
-         {{3, "no line end, so the runner never carries out this CONCLUSIONS"},
-          {3, "no CONCLUSIONS"}}},
+         {{1, "unused-question", "no IF ever compares the answer to \"Q\""},
+          {3, "no-line-end", "no line end, so the runner never carries out this CONCLUSIONS"},
+          {3, "no-conclusions", "no CONCLUSIONS"}}},
         {"a message that reads as a keyword",
          saved({"PRINT", "CONCLUSIONS", "CONCLUSIONS"}),
-         {{2, "the message reads as CONCLUSIONS"}}},
+         {{2, "operand-keyword", "the message reads as CONCLUSIONS"},
+          {3, "unreachable",
+           "this CONCLUSIONS can never run: the run ends at the CONCLUSIONS "
+           "on line 2"}}},
         {"a false conclusion that reads as CONCLUSIONS",
          saved({"ASK", "Q", "IF", "y", "CONCLUSIONS", "T", "CONCLUSIONS"}),
-         {{5,
-           "the conclusion reads as CONCLUSIONS, which the runner carries out as a statement "
-           "when the answer differs"}}},
+         {{5, "operand-keyword", "the conclusion reads as CONCLUSIONS"}}},
         {"a true conclusion that is a keyword",
          saved({"ASK", "Q", "IF", "y", "F", "PAUSE", "CONCLUSIONS"}),
-         {{6,
-           "the conclusion reads as PAUSE, which the runner carries out as a statement when "
-           "the answer differs"}}},
+         {{6, "operand-keyword", "the conclusion reads as PAUSE"}}},
+        // Only the first IF after the ASK can tell "yes" from the rest.
+        {"the same expected answer twice after one ASK",
+         ask_if + saved({"IF", "YES", "F2", "T2", "CONCLUSIONS"}),
+         {{7, "duplicate-if", "an earlier IF after the same ASK expects \"YES\""}}},
+        {"the same question twice on one path",
+         saved({"ASK", "Q?", "IF", "a", "F", "T", "ASK", "Q?", "IF", "b", "F", "T", "CONCLUSIONS"}),
+         {{7, "repeated-question", "\"Q?\" is asked again"}}},
+        {"the same question on two paths only", ask_if + saved({"CONCLUSIONS"}), {}},
+        {"an answer that no IF compares",
+         saved({"ASK", "Name?", "ASK", "Q", "IF", "a", "F", "T", "CONCLUSIONS"}),
+         {{1, "unused-question", "no IF ever compares the answer to \"Name?\""}}},
+        // Rows 6 to 19 show texts; the fifteenth PRINT writes on row 20.
+        {"more messages than the screen shows",
+         fifteen_prints + saved({"CONCLUSIONS"}),
+         {{29, "screen-overflow", "this text goes on row 20 or below"}}},
+        {"a CLS starts a fresh screen",
+         fourteen_prints + saved({"CLS", "PRINT", "fresh", "CONCLUSIONS"}),
+         {}},
         {"more lines than the runner holds",
          too_many + saved({"CONCLUSIONS"}),
-         {{32001, "the runner holds 32000 lines and refuses this file of 32001"}}},
+         {{32001, "too-long", "program too long to run: the runner holds 32000 lines"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,6 +176,7 @@ TEST(CheckProgram, FindsWhatTheRunnerWouldSilentlyActOn) {
         ASSERT_EQ(found.size(), c.expected.size()) << described(found);
         for (std::size_t i = 0; i < found.size(); ++i) {
             EXPECT_EQ(found[i].line, c.expected[i].line) << described(found);
+            EXPECT_STREQ(found[i].code, c.expected[i].code) << described(found);
             EXPECT_NE(found[i].message.find(c.expected[i].phrase), std::string::npos)
                 << described(found);
         }
@@ -154,6 +201,7 @@ TEST_F(Check, ReportsInTheCompilersFormatWithAnExitStatusForScripts) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("old.MQP:12: warning: this CLS and 4 more statements", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);
+    EXPECT_EQ(r.out.substr(r.out.size() - 15), " [unreachable]\n") << r.out;
     EXPECT_EQ(contents("old.MQP"), before);  // checking never writes
 }
 

@@ -24,15 +24,23 @@ bool program_file_name(std::string_view typed, std::string& file, std::string& r
 struct diagnostic {
     std::int32_t line;  // the file's line, from 1, as the editor numbered it
     std::string message;
+    const char* code = "";    // the finding's stable name, as mq-program(5) lists it
+    std::int32_t column = 0;  // from 1; 0 where the finding has none
 };
 
 // Everything in a program file's bytes that the runner would silently act
-// on, in line order.
+// on, in line order: faults in the bytes, and what the paths of a run show
+// (every path the engine can take, explored through the engine itself).
 std::vector<diagnostic> check_program(std::string_view bytes);
 
-// Writes diagnostics as "FILE:LINE: warning: MESSAGE" lines.
+// Writes diagnostics as "FILE:LINE: warning: MESSAGE [code]" lines.
 void write_diagnostics(std::FILE* out, const std::string& file,
                        const std::vector<diagnostic>& found);
+
+// Writes diagnostics as one JSON array of objects with file, line, column
+// (null where there is none), severity, code and message.
+void write_diagnostics_json(std::FILE* out, const std::string& file,
+                            const std::vector<diagnostic>& found);
 
 // ---- Text conversion ----------------------------------------------------
 
@@ -60,6 +68,8 @@ bool next_code_point(std::string_view text, std::size_t& at, char32_t& code_poin
 
 // mq check NAME: 0 when clean, 1 with warnings, 2 when the file cannot be read.
 int check_command(const char* name, std::FILE* out, std::FILE* err);
+// The same with the findings as JSON (write_diagnostics_json).
+int check_command_json(const char* name, std::FILE* out, std::FILE* err);
 
 // mq list NAME: the statement page as text; 0, or 2 when the file cannot be read.
 int list_command(const char* name, std::FILE* out, std::FILE* err);
