@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "quil/consultation.h"
 #include "quil/program_file.h"
 #include "toolkit/descriptor.h"
 #include "toolkit/text_input.h"
@@ -29,16 +30,38 @@ int open_program_file(const char* path, std::string& reason) {
     return descriptor;
 }
 
+std::string too_long_reason() {
+    return "program too long to run: the runner holds " + std::to_string(max_program_lines) +
+           " lines";
+}
+
 bool read_program_file(const char* path, std::string& bytes, std::string& reason) {
     const descriptor file(open_program_file(path, reason));
     if (file.get() < 0) return false;
     bytes.clear();
     struct stat status;
     if (fstat(file.get(), &status) == 0 && status.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(status.st_size));
+        bytes.reserve(std::min(static_cast<std::size_t>(status.st_size), max_program_file_bytes));
     }
-    if (const int error = read_all(file.get(), bytes); error != 0) {
+    const int error = read_all(file.get(), bytes, max_program_file_bytes);
+    if (error != 0 && error != EFBIG) {
         reason = std::strerror(error);
+        return false;
+    }
+    // What was read is measured the way the runner loads it: a file longer
+    // than its table is refused for the runner's reason, however much of it
+    // is left unread.
+    memory_source source(bytes.data(), bytes.size());
+    std::int32_t next_line = 0;
+    if (count_program_lines(source, program_slots, next_line) == load_outcome::too_long) {
+        bytes.clear();
+        reason = too_long_reason();
+        return false;
+    }
+    if (error == EFBIG) {
+        bytes.clear();
+        reason = "larger than the " + std::to_string(max_program_file_bytes >> 20) +
+                 " MiB that mq reads of a program file";
         return false;
     }
     return true;

@@ -397,10 +397,7 @@ std::vector<diagnostic> check_program(std::string_view bytes) {
     quil::consultation& run = loaded_program();
     quil::clear_consultation(run);
     if (quil::load_consultation(run, bytes.data(), bytes.size()) == quil::load_outcome::too_long) {
-        found.push_back({first_line_beyond(run),
-                         "program too long to run: the runner holds " +
-                             std::to_string(quil::max_program_lines) + " lines",
-                         "too-long"});
+        found.push_back({first_line_beyond(run), quil::too_long_reason(), "too-long"});
     } else {
         const quil::exploration paths(run);
         path_findings(run, paths, found).report();

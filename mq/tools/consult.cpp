@@ -31,8 +31,7 @@ bool load_named_program(const char* name, std::string& file, std::FILE* err) {
     quil::clear_consultation(run);
     const quil::load_outcome loaded = quil::load_consultation(run, program.get());
     if (loaded == quil::load_outcome::too_long) {
-        std::fprintf(err, "mq: %s: program too long to run: the runner holds %d lines\n",
-                     file.c_str(), quil::max_program_lines);
+        std::fprintf(err, "mq: %s: %s\n", file.c_str(), quil::too_long_reason().c_str());
         return false;
     }
     if (loaded != quil::load_outcome::loaded) {

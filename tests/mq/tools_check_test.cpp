@@ -205,11 +205,20 @@ TEST_F(Check, ReportsInTheCompilersFormatWithAnExitStatusForScripts) {
     EXPECT_EQ(contents("old.MQP"), before);  // checking never writes
 }
 
-// A name with a folder, a missing file, a directory and a FIFO: a reason on
-// standard error, status 2, and no wait on the FIFO.
+// A name with a folder, a missing file, a directory, a FIFO and files longer
+// than the runner holds: a reason on standard error, status 2, and no wait
+// on the FIFO.
 TEST_F(Check, RefusesWhatIsNoProgramFileWithItsReason) {
     fs::create_directory("dir.MQP");
     ASSERT_EQ(mkfifo("pipe.MQP", 0600), 0);
+    // Longer than the runner holds: refused from the first 8 MiB at most,
+    // never read whole (a sparse file of 2 GB of NUL bytes).
+    std::string lines;
+    for (int i = 0; i < 32001; ++i)
+        lines += "CLS\r\n";
+    write_file("long.MQP", lines);
+    write_file("huge.MQP", "");
+    fs::resize_file("huge.MQP", std::uintmax_t{2} << 30);
     const struct {
         const char* name;
         const char* reason;
@@ -219,6 +228,8 @@ TEST_F(Check, RefusesWhatIsNoProgramFileWithItsReason) {
         {"missing", "mq: missing.MQP: No such file or directory"},
         {"dir", "mq: dir.MQP: is a directory"},
         {"pipe", "mq: pipe.MQP: is not a regular file"},
+        {"long", "mq: long.MQP: program too long to run: the runner holds 32000 lines\n"},
+        {"huge", "mq: huge.MQP: program too long to run: the runner holds 32000 lines\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -86,4 +86,9 @@ enum class load_outcome : std::uint8_t {
 load_outcome load_program_lines(mq::byte_source& source, char (*slots)[line_slot_size],
                                 std::int32_t slot_count, std::int32_t& next_line);
 
+// The same without a table: what loading into slot_count slots would give,
+// and next_line as it would end.
+load_outcome count_program_lines(mq::byte_source& source, std::int32_t slot_count,
+                                 std::int32_t& next_line);
+
 }  // namespace mq::quil

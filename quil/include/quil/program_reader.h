@@ -4,6 +4,7 @@
 // line came from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,8 +18,18 @@ namespace mq::quil {
 // file or directory", "is a directory", "is not a regular file").
 int open_program_file(const char* path, std::string& reason);
 
-// Reads the whole file at path into bytes. False with a reason as above.
+// The most bytes the tools read of a program file: a file of as many lines
+// as the runner holds, each of 38 characters and CR LF, takes 1.28 MB.
+inline constexpr std::size_t max_program_file_bytes = std::size_t{8} << 20;
+
+// Reads the whole file at path into bytes, in bounded memory. False with a
+// reason as above; a file of more lines than the runner holds is refused
+// with the runner's reason (too_long_reason()) as soon as that shows, and
+// one of more than max_program_file_bytes bytes is refused too.
 bool read_program_file(const char* path, std::string& bytes, std::string& reason);
+
+// "program too long to run: the runner holds 32000 lines"
+std::string too_long_reason();
 
 // The file's text lines as a text editor shows them: split at each line
 // feed, every CR byte dropped, every other byte kept (a Ctrl-Z too). A last
