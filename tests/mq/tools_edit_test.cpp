@@ -426,7 +426,8 @@ TEST_F(Edit, OnAFullDiskTheTextIsKeptAndNamed) {
         SCOPED_TRACE(linked ? "with another name" : "alone");
         // The editor fills the disk once it has saved the text.
         make_editor(
-            "i=0; while [ $i -lt 300 ]; do echo 'PRINT'; echo \"line $i\"; i=$((i+1)); done "
+            "i=0; while [ $i -lt 300 ]; do echo CLS; echo PRINT; echo \"line $i\"; i=$((i+1)); "
+            "done "
             "> \"$f\"; echo CONCLUSIONS >> \"$f\"; cp \"$f\" mine.txt; "
             "cat /dev/zero > fill 2>/dev/null; true");
         child_options small = options();
