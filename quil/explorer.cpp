@@ -217,7 +217,7 @@ class explorer_events final : public consultation_events {
                                        : s.kind == answer_kind::known && s.value != no_value
                                            ? e_.value_texts_[static_cast<std::size_t>(s.value)]
                                            : std::string_view(e_.other_answer_);
-        std::memcpy(run.typed_answer, typed.data(), typed.size());
+        std::copy(typed.begin(), typed.end(), run.typed_answer);
         run.typed_answer[typed.size()] = '\0';
     }
 
