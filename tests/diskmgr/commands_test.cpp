@@ -72,58 +72,15 @@ struct command_case {
     std::string tree;  // afterwards
 };
 
-// Runs each case in a child shut in to the working directory, and checks
-// what it did there: the child tells, for each case, whether the command
-// succeeded, its screen and the tree it left.
 void check_cases(const std::vector<command_case>& cases, void (*reset)(const file_list&)) {
-    constexpr char separator = '\x1e';
-    auto record = [](bool succeeded, const std::string& screen, const std::string& tree) {
-        return std::string(succeeded ? "succeeded" : "failed") + "\n" + screen + "\n--\n" + tree;
-    };
-    child_options options;
-    options.confined = true;
-    options.seconds = 60;
-    const std::string seen = in_child(options, [&] {
-        std::string report;
-        for (const command_case& c : cases) {
-            reset(c.extra);
-            const command_result result = run_typed(c.command, c.keys);
-            report += record(result.succeeded, result.screen, InTempDirectory::tree()) + separator;
-        }
-        return report;
-    });
-    MQ_SKIP_UNLESS_CONFINED(seen);
-    std::size_t start = 0;
     for (const command_case& c : cases) {
         SCOPED_TRACE(c.command.described() + " (keys \"" + c.keys + "\")");
-        const std::size_t end = seen.find(separator, start);
-        ASSERT_NE(end, std::string::npos) << "the child ended early: " << seen.substr(start);
-        EXPECT_EQ(seen.substr(start, end - start), record(c.succeeded, c.screen, c.tree));
-        start = end + 1;
+        reset(c.extra);
+        const command_result result = run_typed(c.command, c.keys);
+        EXPECT_EQ(result.succeeded, c.succeeded);
+        EXPECT_EQ(result.screen, c.screen);
+        EXPECT_EQ(InTempDirectory::tree(), c.tree);
     }
-}
-
-// The shut-in child that the destructive tests run in can write below the
-// working directory and nowhere else.
-TEST_F(Commands, AConfinedChildChangesNothingOutsideItsFolder) {
-    if (geteuid() != 0) GTEST_SKIP() << "a user other than root is confined by its permissions";
-    const std::string outside = directory_.string() + ".outside";
-    const std::string seen = in_confined_child(false, [&] {
-        std::string report;
-        const std::pair<const char*, std::string> places[] = {{"outside", outside},
-                                                              {"inside", "sub/inside"}};
-        for (const auto& [label, path] : places) {
-            const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-            report += std::string(label) + ": " + (fd >= 0 ? "made" : strerror(errno)) + "\n";
-            if (fd >= 0) close(fd);
-        }
-        return report;
-    });
-    MQ_SKIP_UNLESS_CONFINED(seen);
-    EXPECT_EQ(seen, "outside: " + std::string(strerror(EROFS)) + "\ninside: made\n");
-    EXPECT_FALSE(fs::exists(outside));
-    fs::remove(outside);
-    EXPECT_TRUE(fs::exists("sub/inside"));
 }
 
 TEST_F(Commands, FailuresSayWhyAndTouchNothing) {
@@ -716,14 +673,11 @@ TEST_F(Commands, DeleteKeepsEverythingButFiles) {
         },
         reset);
     // A FIFO is not a file either; opening it would block, removing it is not DEL's.
-    const std::string seen = in_confined_child(false, [] {
-        reset({});
-        if (mkfifo("f", 0666) != 0) return std::string("no fifo");
-        const command_result result = run_typed(del_cmd("*"), "y\r");
-        return result.screen + "\n" + InTempDirectory::tree();
-    });
-    MQ_SKIP_UNLESS_CONFINED(seen);
-    EXPECT_EQ(seen, delete_all + "\n" + sure + "y\nf (special)\nsub/\nsub/c.txt=CCC\n");
+    reset({});
+    ASSERT_EQ(mkfifo("f", 0666), 0);
+    const command_result result = run_typed(del_cmd("*"), "y\r");
+    EXPECT_EQ(result.screen, delete_all + "\n" + sure + "y");
+    EXPECT_EQ(tree(), "f (special)\nsub/\nsub/c.txt=CCC\n");
 }
 
 // The question comes whenever the name takes every file the folder holds,
@@ -766,12 +720,9 @@ TEST_F(Commands, DeleteAsksWheneverTheNameTakesEveryFile) {
 TEST_F(Commands, DeleteKeepsAFileWithoutWritePermission) {
     ASSERT_EQ(chmod("a.txt", 0444), 0);
     write_file("c.doc", "C");
-    const std::string seen = in_confined_child(false, [] {
-        const command_result result = run_typed(del_cmd("*.txt"));
-        return std::string(result.succeeded ? "succeeded: " : "failed: ") + result.screen;
-    });
-    MQ_SKIP_UNLESS_CONFINED(seen);
-    EXPECT_EQ(seen, "failed: Access denied");
+    const command_result result = run_typed(del_cmd("*.txt"));
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.screen, "Access denied");
     EXPECT_EQ(tree(), "a.txt=A\nc.doc=C\nsub/\nsub/c.txt=CCC\n");
 }
 

@@ -43,11 +43,11 @@ class CopyInPlace : public InTempDirectory {
         static unsigned long long old_free;
         child_options options;
         options.as_nobody = true;
-        options.confined = true;
+        options.confined = true;  // in mounts of its own, where the small disk goes
         options.prepare = [folder_mode] {
             const std::string size = "size=" + std::to_string(disk_size);
             if (mount("small", "small", "tmpfs", 0, size.c_str()) != 0)
-                return not_confined + "no tmpfs: " + strerror(errno);
+                return std::string("no tmpfs: ") + strerror(errno);
             write_file("small/t.txt", old_bytes);
             struct stat status;
             struct statvfs disk;
@@ -98,7 +98,7 @@ TEST_F(CopyInPlace, AFullDiskLeavesTheTargetWhole) {
         SCOPED_TRACE(std::string(c.source) +
                      (c.folder == 01777 ? " into a sticky folder" : " into a closed folder"));
         const std::string seen = copy_onto_a_small_disk(c.source, c.folder);
-        MQ_SKIP_UNLESS_CONFINED(seen);
+        if (seen.rfind(not_confined, 0) == 0) GTEST_SKIP() << seen;
         EXPECT_EQ(seen, c.seen);
     }
 }
@@ -132,33 +132,21 @@ TEST_F(CopyInPlace, TheNextCopyRemovesWhatAKilledCopyLeft) {
     write_file(".mq-copy-" + dead + "-2", "in the folder copied from");
     fs::create_directory("sub/.mq-copy-" + dead + "-3");
     fs::create_symlink("../a.txt", "sub/.mq-copy-" + dead + "-5");
-    const std::string seen = in_confined_child(false, [] {
-        // One of a process that is there: this one.
-        const std::string alive = ".mq-copy-" + std::to_string(getpid()) + "-1";
-        InTempDirectory::write_file("sub/" + alive, "x");
-        const command_result result = run_typed(quiet(copy_cmd("a.txt", "sub")));
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator("sub")) {
-            const std::string name = entry.path().filename().string();
-            names.push_back(name == alive ? "(alive)" : name);
-        }
-        std::sort(names.begin(), names.end());
-        std::string text = result.screen;
-        for (const std::string& name : names)
-            text += name + "\n";
-        return text;
-    });
-    MQ_SKIP_UNLESS_CONFINED(seen);
+    // One of a process that is there: this one.
+    write_file("sub/.mq-copy-" + std::to_string(getpid()) + "-1", "x");
+    const command_result result = run_typed(quiet(copy_cmd("a.txt", "sub")));
+    EXPECT_EQ(result.screen, "");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("sub"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
     std::vector<std::string> expected = kept;
-    expected.push_back("(alive)");
-    expected.push_back("a.txt");
+    expected.push_back(".mq-copy-" + std::to_string(getpid()) + "-1");
     expected.push_back(".mq-copy-" + dead + "-3");
     expected.push_back(".mq-copy-" + dead + "-5");
+    expected.push_back("a.txt");
     std::sort(expected.begin(), expected.end());
-    std::string text;
-    for (const std::string& name : expected)
-        text += name + "\n";
-    EXPECT_EQ(seen, text);
+    EXPECT_EQ(names, expected);
     EXPECT_TRUE(fs::exists(".mq-copy-" + dead + "-2"));
 }
 

@@ -3,19 +3,12 @@
 // commands built as the menu builds them.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -156,17 +149,5 @@ inline std::string in_child(bool as_nobody, const std::function<std::string()>& 
     options.as_nobody = as_nobody;
     return in_child(options, work);
 }
-
-// Runs work in a child shut in to the working directory (see in_child).
-inline std::string in_confined_child(bool as_nobody, const std::function<std::string()>& work) {
-    child_options options;
-    options.as_nobody = as_nobody;
-    options.confined = true;
-    return in_child(options, work);
-}
-
-// Skips the test when its child could not be shut in.
-#define MQ_SKIP_UNLESS_CONFINED(seen) \
-    if ((seen).rfind(not_confined, 0) == 0) GTEST_SKIP() << (seen)
 
 }  // namespace mq::diskmgr
