@@ -20,6 +20,8 @@ command -v readelf >/dev/null || need+=(binutils)
 command -v gzip >/dev/null || need+=(gzip)
 command -v lintian >/dev/null || need+=(lintian)
 command -v valgrind >/dev/null || need+=(valgrind)
+# mq graph's output is checked by Graphviz itself.
+command -v dot >/dev/null || need+=(graphviz)
 # clang's sanitizer and fuzzer runtimes, for the sanitizer build.
 compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || need+=(libclang-rt-dev)
 
@@ -42,5 +44,6 @@ else
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${need[@]}"
+# Never a question: under CI, or with no terminal, nothing waits on stdin.
+$sudo apt-get update -q < /dev/null
+$sudo apt-get install -y -q --no-install-recommends "${need[@]}" < /dev/null

@@ -1,0 +1,103 @@
+// mq test on a knowledge base of 1,000 and of 32,000 lines, 1,000 cases
+// each: the time must grow with the length and no faster (at most 40 times
+// for 32 times the lines). Prints the ratio and any aim missed.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "mq/tools.h"
+
+namespace {
+
+constexpr int short_length = 1000;
+constexpr int long_length = 32000;
+constexpr int questions = 40;
+constexpr int cases = 1000;
+
+// Forty questions spread over the program, each with its IF, messages in
+// between, the last line CONCLUSIONS; and a case file of 1,000 cases that
+// each answer every question, half of them yes.
+void write_files(int length) {
+    std::string bytes;
+    const int block = (length - 1) / questions;  // at least the 6 lines of ASK and IF
+    int lines = 0;
+    for (int q = 0; q < questions; ++q) {
+        const std::string n = std::to_string(q);
+        bytes += "ASK\r\nIs it " + n + "?\r\nIF\r\nYES\r\nNot " + n + "\r\nIt is " + n + "\r\n";
+        lines += 6;
+        for (int i = 6; i + 1 < block; i += 2, lines += 2)
+            bytes += "PRINT\r\nPart " + n + "\r\n";
+    }
+    for (; lines < length - 1; ++lines)
+        bytes += "CLS\r\n";
+    bytes += "CONCLUSIONS\r\n";
+    std::ofstream("KB.MQP", std::ios::binary | std::ios::trunc) << bytes;
+
+    std::string text;
+    for (int c = 0; c < cases; ++c) {
+        text += "test: case " + std::to_string(c) + "\n";
+        std::string expected;
+        // Listed last question first: the answers are keyed, not positional.
+        for (int q = questions - 1; q >= 0; --q) {
+            const std::string n = std::to_string(q);
+            const bool yes = (c + q) % 2 == 0;
+            text += "ask: Is it " + n + "?\nanswer: " + (yes ? "yes" : "no") + "\n";
+        }
+        for (int q = 0; q < questions; ++q) {
+            const std::string n = std::to_string(q);
+            expected += ((c + q) % 2 == 0 ? "expect: It is " : "expect: Not ") + n + "\n";
+        }
+        text += expected;
+    }
+    std::ofstream("KB.MQT", std::ios::binary | std::ios::trunc) << text;
+}
+
+double best_of(int repeats, const std::function<void()>& work) {
+    double best = 1e30;
+    for (int r = 0; r < repeats; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const auto stop = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(stop - start).count());
+    }
+    return best;
+}
+
+std::FILE* nowhere = nullptr;
+
+void fail(const char* what) {
+    std::printf("%s\n", what);
+    std::exit(1);
+}
+
+double time_test(int length) {
+    write_files(length);
+    mq::tools::test_options options;
+    options.name = "KB";
+    const double ms = best_of(5, [&] {
+        if (mq::tools::test_command(options, nowhere, nowhere) != 0) fail("a case failed");
+    });
+    std::printf("%6d lines, %d cases: mq test %8.2f ms\n", length, cases, ms);
+    return ms;
+}
+
+}  // namespace
+
+int main() {
+    nowhere = std::fopen("/dev/null", "w");
+    if (nowhere == nullptr) fail("cannot open /dev/null");
+    const double short_run = time_test(short_length);
+    const double long_run = time_test(long_length);
+    std::remove("KB.MQP");
+    std::remove("KB.MQT");
+    const double ratio = long_run / short_run;
+    std::printf("32,000 lines against 1,000, 1,000 cases each: mq test %.1fx (at most 40x)\n",
+                ratio);
+    // A missed aim is reported, not turned into a failed run: the figures are
+    // ratios of this run, and a busy machine moves them all.
+    if (ratio > 40) std::printf("missed: mq test grows faster than the length\n");
+    return 0;
+}
