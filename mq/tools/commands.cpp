@@ -93,6 +93,7 @@ constexpr option_entry run_options_table[] = {
     {"--format", "text|json", "write the result as text (the default) or as one JSON object",
      format_choices},
     {"--explain", nullptr, "follow each conclusion with how it was reached"},
+    {"--trace", nullptr, "show each statement carried out and each line passed over"},
 };
 
 int run_main(const command_line& line) {
@@ -102,6 +103,7 @@ int run_main(const command_line& line) {
     const char* format = value_of(line, 1);
     options.format = format != nullptr && is(format, "json") ? run_format::json : run_format::text;
     options.explain = value_of(line, 2) != nullptr;
+    options.trace = value_of(line, 3) != nullptr;
     return run_command(options, stdin, stdout, stderr);
 }
 
@@ -146,7 +148,7 @@ constexpr subcommand subcommands[] = {
      "it back in one step. A new name starts from an empty program.\n",
      {},
      edit_main},
-    {"run", "PROGRAM [--answers FILE] [--format text|json] [--explain]",
+    {"run", "PROGRAM [--answers FILE] [--format text|json] [--explain] [--trace]",
      "run a consultation without the screen, answers one a line",
      "Run a consultation of PROGRAM.MQP through the runner's engine without the\n"
      "screen, and write the conclusions it lists. Exit status 0 when the run\n"

@@ -19,6 +19,19 @@
 namespace mq::tools {
 namespace {
 
+// One step of the run as the engine reports it. Texts are lines of the
+// program table, which outlives the trace.
+struct trace_step {
+    std::int32_t slot;  // the keyword line, or the line passed over
+    bool passed_over;
+    quil::keyword statement;
+    std::string_view text;         // PRINT's message, ASK's question, IF's expected answer,
+                                   // or the line passed over
+    std::int32_t answer_number;    // ASK: the answer taken; IF: the answer compared; from 1, 0 none
+    bool matched;                  // IF: the conclusion for a matching answer was recorded
+    std::int32_t conclusion_slot;  // IF: the line recorded
+};
+
 // The answers, read one a line as each ASK needs one.
 class answer_events final : public quil::consultation_events {
   public:
@@ -30,9 +43,12 @@ class answer_events final : public quil::consultation_events {
 
     void clear_output() override {}
     bool pause() override { return true; }
-    void print(const quil::program_line&) override {}
+    void print(const quil::program_line& message) override {
+        if (tracing) trace.back().text = text_of(message);
+    }
 
     bool ask(const quil::program_line& question, char* answer) override {
+        if (tracing) trace.back().text = text_of(question);
         if (prompts_ != nullptr) {
             std::fprintf(prompts_, "%s ", shown_text(text_of(question)).c_str());
             std::fflush(prompts_);
@@ -45,10 +61,33 @@ class answer_events final : public quil::consultation_events {
         const std::string taken = answer_from_utf8(line);
         std::memcpy(answer, taken.c_str(), taken.size() + 1);
         given.push_back(taken);
+        if (tracing) trace.back().answer_number = static_cast<std::int32_t>(given.size());
         return true;
     }
 
+    // The trace: the engine's own account of each statement it carries out
+    // and each line it passes over, with what the step did.
+    void carried_out(const quil::consultation&, std::int32_t slot, quil::keyword k) override {
+        if (tracing) trace.push_back({slot, false, k, {}, 0, false, 0});
+    }
+    void passed_over(const quil::consultation& run, std::int32_t slot) override {
+        if (tracing) {
+            trace.push_back(
+                {slot, true, {}, text_of(quil::consultation_line(run, slot)), 0, false, 0});
+        }
+    }
+    void recorded(const quil::consultation& run, const quil::conclusion_source& source) override {
+        if (!tracing) return;
+        trace_step& step = trace.back();
+        step.text = text_of(quil::consultation_line(run, source.if_line + 1));
+        step.answer_number = source.answer_number;
+        step.matched = source.matched;
+        step.conclusion_slot = source.conclusion_line;
+    }
+
     std::vector<std::string> given;  // every answer taken, as the runner stores it
+    bool tracing = false;
+    std::vector<trace_step> trace;
 
   private:
     std::FILE* answers_;
@@ -155,6 +194,110 @@ void write_json(std::string& out, const std::string& file, const std::vector<std
     out += "]}\n";
 }
 
+// The trace as text: each statement carried out on a line of its own that
+// begins with its file line, each line passed over indented below, so that
+// no other line of the output begins with a digit.
+void write_trace_text(std::string& out, const quil::consultation& run,
+                      const std::vector<trace_step>& trace,
+                      const std::vector<std::string>& answers) {
+    auto answer_of = [&](std::int32_t number) {
+        return quoted_utf8(answers[static_cast<std::size_t>(number - 1)]);
+    };
+    for (const trace_step& step : trace) {
+        const std::string line = std::to_string(quil::file_line(run, step.slot));
+        if (step.passed_over) {
+            out += "  " + line + ": passed over " + quoted_utf8(step.text) + "\n";
+            continue;
+        }
+        out += line + ": " + quil::keyword_text(step.statement);
+        switch (step.statement) {
+            case quil::keyword::print:
+                out += " " + quoted_utf8(step.text);
+                break;
+            case quil::keyword::ask:
+                out += " " + quoted_utf8(step.text) +
+                       (step.answer_number > 0 ? ", answered " + answer_of(step.answer_number)
+                                               : std::string(", no answer left"));
+                break;
+            case quil::keyword::if_answer:
+                out += " expected " + quoted_utf8(step.text) + ", " +
+                       (step.answer_number > 0 ? "answer " + answer_of(step.answer_number)
+                                               : std::string("no question asked yet")) +
+                       (step.matched ? ": matches" : ": differs") + ", recorded line " +
+                       std::to_string(quil::file_line(run, step.conclusion_slot)) + " " +
+                       quoted_utf8(text_of(quil::consultation_line(run, step.conclusion_slot)));
+                break;
+            default:
+                break;
+        }
+        out += "\n";
+    }
+}
+
+// The trace as the members of a JSON array, one object a step.
+void write_trace_json(std::string& out, const quil::consultation& run,
+                      const std::vector<trace_step>& trace,
+                      const std::vector<std::string>& answers) {
+    auto answer_of = [&](std::int32_t number) {
+        if (number == 0) {
+            out += "null";
+        } else {
+            json_string(out, answers[static_cast<std::size_t>(number - 1)]);
+        }
+    };
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        const trace_step& step = trace[i];
+        if (i > 0) out += ',';
+        out += "{\"line\":" + std::to_string(quil::file_line(run, step.slot)) + ",\"statement\":";
+        if (step.passed_over) {
+            out += "null,\"passed_over\":true,\"text\":";
+            json_string(out, step.text);
+            out += '}';
+            continue;
+        }
+        out += std::string("\"") + quil::keyword_text(step.statement) + "\",\"passed_over\":false";
+        switch (step.statement) {
+            case quil::keyword::print:
+                out += ",\"text\":";
+                json_string(out, step.text);
+                break;
+            case quil::keyword::ask:
+                out += ",\"question\":";
+                json_string(out, step.text);
+                out += ",\"answer\":";
+                answer_of(step.answer_number);
+                break;
+            case quil::keyword::if_answer:
+                out += ",\"expected\":";
+                json_string(out, step.text);
+                out += ",\"answer\":";
+                answer_of(step.answer_number);
+                out += step.matched ? ",\"matched\":true" : ",\"matched\":false";
+                out += ",\"conclusion\":";
+                json_string(out, text_of(quil::consultation_line(run, step.conclusion_slot)));
+                out += ",\"conclusion_line\":" +
+                       std::to_string(quil::file_line(run, step.conclusion_slot));
+                break;
+            default:
+                break;
+        }
+        out += '}';
+    }
+}
+
+// Every line of text indented by four spaces.
+std::string indented(std::string_view text) {
+    std::string out;
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t end = text.find('\n', from);
+        const std::size_t stop = end == std::string_view::npos ? text.size() : end + 1;
+        out += "    ";
+        out += text.substr(from, stop - from);
+        from = stop;
+    }
+    return out;
+}
+
 }  // namespace
 
 int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
@@ -174,6 +317,7 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
     }
 
     answer_events events(answers, !from_file && isatty(fileno(answers)) != 0 ? err : nullptr);
+    events.tracing = options.trace;
     const run_ending how = consult_to_end(run, events);
     const bool read_failed = std::ferror(answers) != 0;
     if (from_file) std::fclose(answers);
@@ -187,8 +331,19 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
     std::string text;
     if (options.format == run_format::json) {
         write_json(text, file, events.given, all, how);
-    } else if (how == run_ending::conclusions) {
-        write_text(text, all, options.explain);
+        if (options.trace) {
+            // The trace joins the object as its last member.
+            text.resize(text.size() - 2);  // "}\n"
+            text += ",\"trace\":[";
+            write_trace_json(text, run, events.trace, events.given);
+            text += "]}\n";
+        }
+    } else {
+        if (options.trace) write_trace_text(text, run, events.trace, events.given);
+        std::string listed;
+        if (how == run_ending::conclusions) write_text(listed, all, options.explain);
+        // Under the trace, the conclusions are indented as part of it.
+        text += options.trace ? indented(listed) : listed;
     }
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         std::fprintf(err, "mq: cannot write the results\n");

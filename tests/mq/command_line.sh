@@ -119,7 +119,7 @@ done
 [ ! -e "$marker" ] || fail "a --help started the editor"
 grep -q '^  help \[COMMAND\]' "$tmp/general" && grep -q '^  --version' "$tmp/general" ||
     fail "mq --help does not list help and --version: $(cat "$tmp/general")"
-grep -qx 'Usage: mq run PROGRAM \[--answers FILE\] \[--format text|json\] \[--explain\]' \
+grep -qx 'Usage: mq run PROGRAM \[--answers FILE\] \[--format text|json\] \[--explain\] \[--trace\]' \
     "$tmp/run.help" || fail "mq run --help: $(head -1 "$tmp/run.help")"
 grep -qx 'Usage: mq test PROGRAM \[--coverage | --generate\]' "$tmp/test.help" ||
     fail "mq test --help: $(head -1 "$tmp/test.help")"

@@ -54,7 +54,7 @@ check car |
 check -- |animals,car,two words
 check -- -|
 check -|--format,--help
-run car -|--answers,--explain,--format,--help
+run car -|--answers,--explain,--format,--help,--trace
 run car --f|--format
 run car --format |json,text
 run car --format j|json

@@ -81,6 +81,7 @@ struct run_options {
     const char* answers = nullptr;  // a file, "-" or nullptr for standard input
     run_format format = run_format::text;
     bool explain = false;
+    bool trace = false;  // show each statement carried out and each line passed over
 };
 
 // mq run: 0 when the run reached CONCLUSIONS, 1 when it ended without one or
