@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/timing.h"
 #include "mq/tools.h"
 #include "runner/runner.h"
 #include "toolkit/script.h"
@@ -37,24 +38,10 @@ void write_program(int length, std::string& answers) {
     std::ofstream("TOOLS.ANS", std::ios::binary | std::ios::trunc) << answers;
 }
 
-// The best of several runs, in milliseconds.
-double best_of(int repeats, const std::function<void()>& work) {
-    double best = 1e30;
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(stop - start).count());
-    }
-    return best;
-}
-
 std::FILE* nowhere = nullptr;
 
-void fail(const char* what) {
-    std::printf("%s\n", what);
-    std::exit(1);
-}
+using mq::bench::best_of;
+using mq::bench::fail;
 
 struct timings {
     double check;

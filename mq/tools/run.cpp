@@ -197,6 +197,8 @@ void write_json(std::string& out, const std::string& file, const std::vector<std
 // The trace as text: each statement carried out on a line of its own that
 // begins with its file line, each line passed over indented below, so that
 // no other line of the output begins with a digit.
+// Built by appending: a concatenation of temporaries here makes g++ 12 at
+// -O3 warn of an overlapping copy that cannot happen.
 void write_trace_text(std::string& out, const quil::consultation& run,
                       const std::vector<trace_step>& trace,
                       const std::vector<std::string>& answers) {
@@ -206,31 +208,39 @@ void write_trace_text(std::string& out, const quil::consultation& run,
     for (const trace_step& step : trace) {
         const std::string line = std::to_string(quil::file_line(run, step.slot));
         if (step.passed_over) {
-            out += "  " + line + ": passed over " + quoted_utf8(step.text) + "\n";
+            out.append("  ").append(line).append(": passed over ");
+            out.append(quoted_utf8(step.text)).append("\n");
             continue;
         }
-        out += line + ": " + quil::keyword_text(step.statement);
+        out.append(line).append(": ").append(quil::keyword_text(step.statement));
         switch (step.statement) {
             case quil::keyword::print:
-                out += " " + quoted_utf8(step.text);
+                out.append(" ").append(quoted_utf8(step.text));
                 break;
             case quil::keyword::ask:
-                out += " " + quoted_utf8(step.text) +
-                       (step.answer_number > 0 ? ", answered " + answer_of(step.answer_number)
-                                               : std::string(", no answer left"));
+                out.append(" ").append(quoted_utf8(step.text));
+                if (step.answer_number > 0) {
+                    out.append(", answered ").append(answer_of(step.answer_number));
+                } else {
+                    out.append(", no answer left");
+                }
                 break;
             case quil::keyword::if_answer:
-                out += " expected " + quoted_utf8(step.text) + ", " +
-                       (step.answer_number > 0 ? "answer " + answer_of(step.answer_number)
-                                               : std::string("no question asked yet")) +
-                       (step.matched ? ": matches" : ": differs") + ", recorded line " +
-                       std::to_string(quil::file_line(run, step.conclusion_slot)) + " " +
-                       quoted_utf8(text_of(quil::consultation_line(run, step.conclusion_slot)));
+                out.append(" expected ").append(quoted_utf8(step.text)).append(", ");
+                if (step.answer_number > 0) {
+                    out.append("answer ").append(answer_of(step.answer_number));
+                } else {
+                    out.append("no question asked yet");
+                }
+                out.append(step.matched ? ": matches" : ": differs").append(", recorded line ");
+                out.append(std::to_string(quil::file_line(run, step.conclusion_slot))).append(" ");
+                out.append(
+                    quoted_utf8(text_of(quil::consultation_line(run, step.conclusion_slot))));
                 break;
             default:
                 break;
         }
-        out += "\n";
+        out.append("\n");
     }
 }
 
