@@ -20,10 +20,16 @@ namespace {
 
 static_assert(path_capacity >= PATH_MAX, "realpath fills a buffer of PATH_MAX bytes");
 
-// Joins folder, "/" and name into out; false when it does not fit.
+// Joins folder, "/" and name into out; false when it does not fit. Copied by
+// hand: the menu's start-up then never pulls in the formatted-output code.
 bool join(char (&out)[path_capacity], const char* folder, const char* name) {
-    const int length = std::snprintf(out, path_capacity, "%s/%s", folder, name);
-    return length >= 0 && length < path_capacity;
+    const std::size_t folder_length = std::strlen(folder);
+    const std::size_t name_length = std::strlen(name);
+    if (folder_length + 1 + name_length >= path_capacity) return false;
+    std::memmove(out, folder, folder_length);
+    out[folder_length] = '/';
+    std::memmove(out + folder_length + 1, name, name_length + 1);
+    return true;
 }
 
 bool is_directory(const char* path) {

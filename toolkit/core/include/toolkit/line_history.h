@@ -25,9 +25,12 @@ class line_history {
   private:
     void drop_oldest();
 
+    // Only the first count_ lines are ever read, so the arrays need no
+    // initial value: a history in static storage then costs no page until
+    // lines are kept in it.
     int count_ = 0;
-    int ends_[max_lines] = {};  // line i is bytes_[ends_[i - 1] .. ends_[i]), oldest first
-    char bytes_[max_bytes] = {};
+    int ends_[max_lines];  // line i is bytes_[ends_[i - 1] .. ends_[i]), oldest first
+    char bytes_[max_bytes];
 };
 
 }  // namespace mq
