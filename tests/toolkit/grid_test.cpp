@@ -3,6 +3,7 @@
 
 #include "toolkit/console.h"
 #include "toolkit/cp437.h"
+#include "toolkit/grid.h"
 #include "toolkit/script.h"
 
 namespace mq {
@@ -86,6 +87,52 @@ TEST(WriteText, ReadsACharacterArrayNoFurtherThanItsEnd) {
     move_cursor(1, 1);
     write_text("%s|", unterminated);
     EXPECT_EQ(con.row(1), "abcd|");
+}
+
+// A text written at once leaves the grid exactly as the same bytes put one
+// by one: runs that end at the last column, at a control byte or mid-row,
+// wraps, and scrolls from row 25, in two colours.
+TEST(GridWrite, EqualsPuttingEachByteInTurn) {
+    const struct {
+        const char* what;
+        int column;
+        int row;
+        std::string text;
+    } cases[] = {
+        {"a run inside a row", 10, 3, "hello"},
+        {"a run that ends on the last column", 76, 3, "12345"},
+        {"a run that wraps", 70, 3, repeat('w', 30)},
+        {"wraps from row 25 scroll", 41, 25, repeat('s', 200)},
+        {"control bytes inside a run", 78, 24, "ab\rcd\ne\bf\ag\n\n\nh"},
+        {"high bytes and NUL", 1, 1, std::string("\xC9\xCD\0\xFF x", 6)},
+        {"nothing", 5, 5, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        screen_grid by_byte;
+        grid_reset(by_byte);
+        for (int row = 1; row <= screen_rows; ++row) {
+            grid_move(by_byte, 1, row);
+            for (char ch : std::to_string(row) + repeat('.', 70))
+                grid_put(by_byte, static_cast<unsigned char>(ch));
+        }
+        by_byte.fg = 14;
+        by_byte.bg = 1;
+        grid_move(by_byte, c.column, c.row);
+        screen_grid at_once = by_byte;
+        for (char ch : c.text)
+            grid_put(by_byte, static_cast<unsigned char>(ch));
+        grid_write(at_once, c.text.data(), c.text.size());
+        EXPECT_EQ(at_once.cursor_column, by_byte.cursor_column);
+        EXPECT_EQ(at_once.cursor_row, by_byte.cursor_row);
+        EXPECT_EQ(at_once.pending_bells, by_byte.pending_bells);
+        for (int row = 1; row <= screen_rows; ++row) {
+            for (int column = 1; column <= screen_columns; ++column) {
+                ASSERT_EQ(at_once.at(column, row), by_byte.at(column, row))
+                    << "column " << column << ", row " << row;
+            }
+        }
+    }
 }
 
 TEST(MoveCursor, OutsideTheGridIsIgnored) {

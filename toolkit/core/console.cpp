@@ -22,6 +22,9 @@ struct console_state {
     int input_position = 0;
     bool source_closed = false;
     bool ended = false;
+    // Keys from a terminal are timed (a lone ESC); from a file or a pipe
+    // they are not, and the clock is never read.
+    bool timed_input = false;
     // read_key gave an extended key's 0; its scan code is next in the queue.
     bool scan_code_due = false;
 };
@@ -30,6 +33,7 @@ console_state console;
 
 std::int64_t now_ms() {
     using namespace std::chrono;
+    if (!console.timed_input) return 0;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
@@ -82,6 +86,7 @@ void console_attach(console_backend* backend) {
     console.backend = backend;
     grid_reset(console.grid);
     console.decoder = key_decoder(backend != nullptr && backend->line_mode());
+    console.timed_input = backend != nullptr && !backend->line_mode();
     console.input_length = 0;
     console.input_position = 0;
     console.source_closed = false;
@@ -194,8 +199,7 @@ void write_formatted(const char* format, const text_arg* values) {
         if (*p == '%') {
             grid_put(console.grid, '%');
         } else if (*p == 's') {
-            for (const char c : values->text)
-                grid_put(console.grid, static_cast<unsigned char>(c));
+            grid_write(console.grid, values->text.data(), values->text.size());
             ++values;
         } else {
             char digits[24];

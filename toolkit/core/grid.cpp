@@ -63,4 +63,39 @@ void grid_put(screen_grid& grid, unsigned char byte) {
     if (++grid.cursor_column > screen_columns) line_feed(grid);
 }
 
+namespace {
+
+bool acts(unsigned char byte) {
+    return byte == '\n' || byte == '\r' || byte == '\b' || byte == '\a';
+}
+
+}  // namespace
+
+// Runs of bytes that only go into cells are stored a row at a time, without
+// a call for each byte: the screens write most of their text this way.
+void grid_write(screen_grid& grid, const char* text, std::size_t length) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::size_t at = 0;
+    while (at < length) {
+        if (acts(bytes[at])) {
+            grid_put(grid, bytes[at++]);
+            continue;
+        }
+        const auto room = static_cast<std::size_t>(screen_columns - grid.cursor_column + 1);
+        const std::size_t most = std::min(room, length - at);
+        cell* into = &grid.cells[grid.cursor_row - 1][grid.cursor_column - 1];
+        const unsigned char fg = grid.fg;
+        const unsigned char bg = grid.bg;
+        std::size_t run = 0;
+        for (; run < most; ++run) {
+            const unsigned char byte = bytes[at + run];
+            if (byte <= '\r' && acts(byte)) break;
+            into[run] = cell{byte, fg, bg};
+        }
+        at += run;
+        grid.cursor_column += static_cast<int>(run);
+        if (grid.cursor_column > screen_columns) line_feed(grid);
+    }
+}
+
 }  // namespace mq

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,8 +159,22 @@ class terminal_backend final : public console_backend {
     void handle_signals();
     void query_size();
     void send();
+    int read_from_file(unsigned char* buffer, int size);
+    bool read_waiting_byte(unsigned char* buffer);
+    void give_back_unread();
 
     bool input_is_terminal_ = false;
+    // Input from a regular file is read in blocks; what the program has not
+    // taken yet is given back to the file (its offset moved back) whenever
+    // another program may read on from it, so the next reader starts at the
+    // first byte not taken, as with reads of one byte.
+    bool input_is_file_ = false;
+    unsigned char file_block_[16384];
+    int block_length_ = 0;
+    int block_position_ = 0;
+    // Bytes a pipe or other stream is known to hold already: each can be
+    // read without waiting first.
+    int bytes_waiting_ = 0;
     bool started_ = false;
     bool finished_ = false;
     screen_grid* grid_ = nullptr;
@@ -201,6 +216,9 @@ void terminal_backend::start() {
     started_ = true;
     output_is_terminal = isatty(STDOUT_FILENO) == 1;
     input_is_terminal_ = isatty(STDIN_FILENO) == 1 && enter_raw_mode();
+    struct stat input;
+    input_is_file_ = !input_is_terminal_ && fstat(STDIN_FILENO, &input) == 0 &&
+                     S_ISREG(input.st_mode) && lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0;
     if (pipe(wake_pipe) == 0) {
         for (const int fd : wake_pipe) {
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -221,9 +239,21 @@ void terminal_backend::start() {
     if (output_is_terminal) query_size();
 }
 
+// Moves the input file's offset back over the bytes read but not taken, so
+// that whoever reads the file next (the program a menu starts, the shell
+// after the end) goes on from the first byte this program left.
+void terminal_backend::give_back_unread() {
+    bytes_waiting_ = 0;
+    const int unread = block_length_ - block_position_;
+    block_length_ = 0;
+    block_position_ = 0;
+    if (unread > 0) lseek(STDIN_FILENO, -static_cast<off_t>(unread), SEEK_CUR);
+}
+
 void terminal_backend::finish() {
     if (finished_ || !started_) return;
     finished_ = true;
+    give_back_unread();
     if (output_is_terminal) {
         renderer_.finish(console_grid());
         send();
@@ -240,6 +270,7 @@ void terminal_backend::finish() {
 }
 
 void terminal_backend::release() {
+    give_back_unread();
     if (output_is_terminal) {
         renderer_.release();
         send();
@@ -292,7 +323,59 @@ void terminal_backend::handle_signals() {
     }
 }
 
+// From a regular file: the bytes of the block read last, and a new block
+// when they are used up. A file never makes the reader wait, so there is
+// nothing to poll for; a signal is seen between two keys.
+int terminal_backend::read_from_file(unsigned char* buffer, int size) {
+    for (;;) {
+        if (pending_exit_signal != 0 || pending_stop != 0 || pending_continue != 0 ||
+            pending_resize != 0) {
+            handle_signals();
+        }
+        if (output_is_terminal && renderer_.too_small()) {
+            // Nobody typed these bytes: the program waits where it is, for a
+            // signal (the window growing), until its screen can be seen.
+            struct pollfd woken = {wake_pipe[0], POLLIN, 0};
+            if (poll(&woken, wake_pipe[0] >= 0 ? 1 : 0, -1) > 0) handle_signals();
+            continue;
+        }
+        if (block_position_ < block_length_) {
+            const int taken = std::min(size, block_length_ - block_position_);
+            std::memcpy(buffer, file_block_ + block_position_, static_cast<std::size_t>(taken));
+            block_position_ += taken;
+            return taken;
+        }
+        const ssize_t got = read(STDIN_FILENO, file_block_, sizeof file_block_);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return 0;  // end of the file or a read error
+        block_length_ = static_cast<int>(got);
+        block_position_ = 0;
+    }
+}
+
+// From a pipe, which another program may read on from, no byte is taken
+// that the program has not asked for. Once a wait has found bytes there,
+// the count the pipe holds lets each of them be read without another wait.
+bool terminal_backend::read_waiting_byte(unsigned char* buffer) {
+    if (bytes_waiting_ <= 0 || pending_exit_signal != 0 || pending_stop != 0 ||
+        pending_continue != 0 || pending_resize != 0 ||
+        (output_is_terminal && renderer_.too_small())) {
+        bytes_waiting_ = 0;
+        return false;
+    }
+    const ssize_t got = read(STDIN_FILENO, buffer, 1);
+    if (got == 1) {
+        --bytes_waiting_;
+        return true;
+    }
+    bytes_waiting_ = 0;
+    return false;
+}
+
 int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms) {
+    if (input_is_file_) return read_from_file(buffer, size);
+    const bool one_byte_reads = !input_is_terminal_ && size == 1;
+    if (one_byte_reads && read_waiting_byte(buffer)) return 1;
     for (;;) {
         struct pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         const int ready = poll(watched, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
@@ -317,6 +400,10 @@ int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms
                 renderer_.render(console_grid(), 1);
                 send();
                 continue;
+            }
+            int waiting = 0;
+            if (got == 1 && one_byte_reads && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0) {
+                bytes_waiting_ = waiting;
             }
             if (got > 0) return static_cast<int>(got);
             if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;

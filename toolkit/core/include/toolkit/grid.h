@@ -2,6 +2,7 @@
 // mirrors it. Pure data and rules, no input or output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace mq {
@@ -40,5 +41,8 @@ void grid_move(screen_grid& grid, int column, int row);
 // every other byte goes into the cell; the cursor wraps past column 80 at
 // once and the grid scrolls up when it moves down from row 25.
 void grid_put(screen_grid& grid, unsigned char byte);
+
+// Puts length bytes at the cursor, each as grid_put would.
+void grid_write(screen_grid& grid, const char* text, std::size_t length);
 
 }  // namespace mq
