@@ -36,13 +36,15 @@ e2e_wait_for "Overwrite b.txt (Yes/No/All)?"
 e2e_expect_row 14 "Overwrite b.txt (Yes/No/All)?"
 [ "$(cat "$work/b.txt")" = "old" ] || e2e_fail "b.txt changed before the answer"
 # The answer is a line: the letter, then Enter, which stays with the answer.
+# The letter's echo shows it was taken; the program then waits for the rest.
 e2e_type "y"
-sleep 0.3
+e2e_expect_row 14 "Overwrite b.txt (Yes/No/All)? y"
+e2e_waits_for_input
 [ "$(cat "$work/b.txt")" = "old" ] || e2e_fail "b.txt changed before the Enter"
 e2e_keys Enter
 e2e_wait_for "$menu_prompt"
 [ "$(cat "$work/b.txt")" = "new" ] || e2e_fail "b.txt was not overwritten"
-sleep 0.3
+e2e_waits_for_input
 e2e_screen | grep -q "Please enter the drive name" && e2e_fail "the Enter reached the menu"
 
 e2e_keys Up Enter

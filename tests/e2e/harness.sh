@@ -11,7 +11,9 @@
 #   e2e_screen_colours               the screen with its escape sequences
 #   e2e_expect_row N TEXT [seconds]  row N (1-based) becomes exactly TEXT, trailing spaces
 #                                    ignored, within the deadline (E2E_DEADLINE, 10 s)
-#   e2e_expect_row_stays N TEXT      row N becomes TEXT and still shows it a moment later
+#   e2e_expect_row_stays N TEXT      row N becomes TEXT and still shows it once the
+#                                    program has gone back to waiting for input
+#   e2e_waits_for_input [seconds]    wait until the program has acted on all it was sent
 #   e2e_alive                        true while the program runs
 #   e2e_wait_exit [seconds]          wait until the program has ended
 #   e2e_poll CONDITION [seconds]     wait until a shell condition holds
@@ -125,15 +127,47 @@ e2e_expect_row() {
     return 1
 }
 
-# A message that must stay until a key: it appears, and half a second later,
-# with no key sent, it is still there. (A slow machine only makes the second
-# look come sooner in the program's time, never a false failure.)
+# A message that must stay until a key: it appears, and once the program
+# has gone back to waiting for input (with its output all on the screen)
+# it is still there. Only a fault ever makes the look come too early.
 e2e_expect_row_stays() {
     local row=$1 want=$2 got
     e2e_expect_row "$row" "$want" || return 1
-    sleep 0.5
+    e2e_waits_for_input || return 1
     got=$(e2e_row "$row")
     [ "$got" = "$want" ] || e2e_fail "row $row changed to '$got' with no key; expected '$want' to stay"
+}
+
+# Bytes waiting in the window's terminal: "in" typed but not yet read by the
+# program, "out" written by it but not yet taken by tmux.
+e2e_tty_queue() {
+    perl -e 'use Fcntl; sysopen(my $t, $ARGV[0], O_RDONLY | O_NOCTTY | O_NONBLOCK) or exit 1;
+        my $n = pack("L", 0); ioctl($t, $ARGV[1] eq "in" ? 0x541B : 0x5411, $n) or exit 1;
+        print unpack("L", $n)' "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_tty}')" "$1"
+}
+
+# True while the program in the window (the one mq has started, if any)
+# sleeps in a wait for input with no time limit, every typed byte read and
+# every byte it wrote shown: it has done all it will do until the next key.
+e2e_idle() {
+    local pid child call
+    pid=$(e2e_pid)
+    while child=$(pgrep -P "$pid" | head -1) && [ -n "$child" ]; do pid=$child; done
+    read -r -a call < "/proc/$pid/syscall" 2>/dev/null || return 1
+    case "$(uname -m):${call[0]}" in
+        # poll(2) with a timeout of -1, or a read(2) of standard input
+        x86_64:7) [ "${call[3]}" = 0xffffffff ] || [ "${call[3]}" = 0xffffffffffffffff ] || return 1 ;;
+        x86_64:0) [ "${call[1]}" = 0x0 ] || return 1 ;;
+        x86_64:*) return 1 ;;
+        *) grep -qE 'poll|select|read' "/proc/$pid/wchan" || return 1 ;;
+    esac
+    [ "$(e2e_tty_queue in)" = 0 ] && [ "$(e2e_tty_queue out)" = 0 ]
+}
+
+e2e_waits_for_input() {
+    e2e_poll e2e_idle "${1:-$E2E_DEADLINE}" && return 0
+    e2e_fail "the program never went back to waiting for input"
+    return 1
 }
 
 e2e_alive() { kill -0 "$(e2e_pid)" 2>/dev/null; }

@@ -169,7 +169,7 @@ check_stop_and_continue() {
     # Typed while stopped, this echoes on the cooked terminal: the repaint
     # must cover it.
     e2e_tmux send-keys -t "$E2E_SESSION" -l "stopped"
-    sleep 0.1
+    e2e_wait_for "stopped" || return
     kill -CONT "$pid"
     expect_screen "$before" "$program: screen after SIGCONT differs from before SIGTSTP"
     "${program}_probe" || e2e_fail "$program: keys after SIGCONT"

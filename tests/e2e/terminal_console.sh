@@ -14,7 +14,6 @@ e2e_type "help"
 e2e_keys Enter
 e2e_wait_for "comes complete"
 e2e_keys Escape
-sleep 0.2
 e2e_wait_for "basic keywords"
 e2e_type "["
 e2e_wait_for "basic commands"
