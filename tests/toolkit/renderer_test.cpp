@@ -201,6 +201,7 @@ TEST(Renderer, ASmallWindowShowsANoticeAndTheScreenComesBackWhole) {
     for (const small_case& c : cases) {
         SCOPED_TRACE(c.present);
         auto r = std::make_unique<renderer>();
+        r->set_notice_title("Morvalinqua v1.12");
         r->resize(c.size.columns, c.size.rows);
         EXPECT_TRUE(r->too_small());
         terminal_model small(c.size.columns, c.size.rows);
@@ -223,6 +224,123 @@ TEST(Renderer, ASmallWindowShowsANoticeAndTheScreenComesBackWhole) {
         terminal_model grown(80, 25, U'@');
         show_and_check(*r, grown, grid, 25);
     }
+}
+
+// UTF-8 bytes of the glyphs a model shows: what no renderer can do without.
+std::size_t glyph_bytes(const terminal_model& model) {
+    std::size_t bytes = 0;
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            const char32_t ch = model.at(column, row).ch;
+            if (ch != U' ') bytes += ch < 0x80 ? 1 : ch < 0x800 ? 2 : 3;
+        }
+    }
+    return bytes;
+}
+
+// A boxed menu as the disk manager draws it: the yellow title frame and
+// box, white entries and prompt, the pointer on entry `selected` (0 to 4)
+// and the cursor after it.
+screen_grid boxed_menu(int selected) {
+    screen_grid grid;
+    grid.fg = 14;
+    put_text(grid, "Morvalinqua v1.12");
+    for (const int row : {2, 24}) {
+        grid_move(grid, 1, row);
+        put_text(grid, std::string(80, '\xCD'));
+    }
+    grid_move(grid, 19, 4);
+    put_text(grid, "\xC9" + std::string(40, '\xCD') + "\xBB");
+    for (int row = 5; row <= 9; ++row) {
+        grid_move(grid, 19, row);
+        put_text(grid, row - 5 == selected ? "\xCC\xCD\xCD\xCD\xCD>" : "\xBA");
+        grid_move(grid, 60, row);
+        put_text(grid, "\xBA");
+    }
+    grid_move(grid, 19, 10);
+    put_text(grid, "\xC8" + std::string(40, '\xCD') + "\xBC");
+    grid.fg = 15;
+    const char* entries[] = {"Directory of disk", "Copy a file", "Delete a file", "Rename a file",
+                             "Return to the Main Menu"};
+    for (int i = 0; i < 5; ++i) {
+        grid_move(grid, 25, 5 + i);
+        put_text(grid, entries[i]);
+    }
+    grid_move(grid, 1, 19);
+    put_text(grid, "Please select function you require");
+    grid_move(grid, 1, 20);
+    put_text(grid, "<\xC4\xC4\xD9 to select.");
+    grid_move(grid, 25, 5 + selected);
+    return grid;
+}
+
+// A boxed menu costs little on the wire: its first screen not much more than
+// its glyphs, and a pointer move, down or up and around the ends, at most
+// 40 bytes, with no cursor hidden and shown again around it.
+TEST(Renderer, ABoxedMenuCostsLittleOnTheWire) {
+    auto r = std::make_unique<renderer>();
+    r->resize(80, 25);
+    terminal_model model(80, 25, U'#');
+    screen_grid grid = boxed_menu(0);
+    r->render(grid);
+    const std::size_t first_screen = r->size();
+    model.feed(std::string_view(r->data(), r->size()));
+    r->clear();
+    ASSERT_EQ(test::difference(model, grid, 1, 25), "");
+    EXPECT_LE(static_cast<double>(first_screen), 1.15 * static_cast<double>(glyph_bytes(model)));
+    const int moves[] = {1, 2, 3, 4, 0, 4, 3, 2, 1, 0, 1};
+    for (const int selected : moves) {
+        SCOPED_TRACE(selected);
+        grid = boxed_menu(selected);
+        r->render(grid);
+        const std::string_view bytes(r->data(), r->size());
+        EXPECT_LE(bytes.size(), 40u);
+        EXPECT_EQ(bytes.find("\x1b[?25"), std::string_view::npos);
+        model.feed(bytes);
+        r->clear();
+        ASSERT_EQ(test::difference(model, grid, 1, 25), "");
+        EXPECT_EQ(model.cursor_column(), 25);
+        EXPECT_EQ(model.cursor_row(), 5 + selected);
+        EXPECT_TRUE(model.cursor_visible());
+    }
+}
+
+// The cursor is hidden while a frame long enough to arrive in pieces is
+// drawn, and shown again at its end; a short frame leaves it alone.
+TEST(Renderer, HidesTheCursorOnlyWhileALongFrameIsDrawn) {
+    auto r = std::make_unique<renderer>();
+    r->resize(80, 25);
+    terminal_model model(80, 25);
+    screen_grid grid = numbered_rows(3);
+    show_and_check(*r, model, grid, 25);
+    // Many colours all over: a long frame.
+    std::mt19937 random(7);
+    for (auto& row : grid.cells) {
+        for (cell& c : row)
+            c = cell{static_cast<unsigned char>('A' + random() % 26),
+                     static_cast<unsigned char>(random() % 16), 0};
+    }
+    r->render(grid);
+    std::string_view bytes(r->data(), r->size());
+    ASSERT_GT(bytes.size(), 1400u);
+    EXPECT_EQ(bytes.substr(0, 6), "\x1b[?25l");
+    EXPECT_EQ(bytes.substr(bytes.size() - 6), "\x1b[?25h");
+    model.feed(bytes);
+    r->clear();
+    EXPECT_EQ(test::difference(model, grid, 1, 25), "");
+    EXPECT_TRUE(model.cursor_visible());
+    // A few cells far apart: short, so the cursor stays as it is.
+    grid.cells[0][0] = cell{'x', 14, 0};
+    grid.cells[20][70] = cell{'y', 15, 0};
+    grid_move(grid, 5, 12);
+    r->render(grid);
+    bytes = std::string_view(r->data(), r->size());
+    EXPECT_EQ(bytes.find("\x1b[?25"), std::string_view::npos);
+    model.feed(bytes);
+    r->clear();
+    EXPECT_EQ(test::difference(model, grid, 1, 25), "");
+    EXPECT_EQ(model.cursor_column(), 5);
+    EXPECT_EQ(model.cursor_row(), 12);
 }
 
 // A typed ASCII character costs about what it costs a shell's line editor:

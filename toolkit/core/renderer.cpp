@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include "toolkit/cp437.h"
-#include "toolkit/screen.h"
 
 namespace mq {
 namespace {
@@ -106,11 +105,20 @@ int renderer::choose_first_row(const screen_grid& grid) const {
 
 // Clears the terminal and paints the screen's area black, so that a frame
 // after it sends only the cells that are not black blanks. When the screen
-// fills the window one erase does it all; in a larger window the rest keeps
-// the terminal's own colours.
-void renderer::clear_terminal() {
+// fills the window one erase does it all, and the foreground of the first
+// cells drawn, first_fg (-1 for none), is set in the same sequence; in a
+// larger window the rest keeps the terminal's own colours.
+void renderer::clear_terminal(int first_fg) {
+    static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    shown_fg_ = -1;
     if (columns_ == screen_columns && rows_ == view_rows_) {
-        emit("\x1b[0;40m\x1b[2J");  // erases in the background just set
+        emit("\x1b[0;", 4);
+        if (first_fg >= 0) {
+            emit_number((first_fg < 8 ? 30 : 90) + ansi[first_fg & 7]);
+            emit(";", 1);
+            shown_fg_ = first_fg;
+        }
+        emit("40m\x1b[2J");  // erases in the background just set
     } else {
         emit("\x1b[0m\x1b[2J\x1b[40m");
         for (int row = 1; row <= view_rows_; ++row) {
@@ -118,13 +126,20 @@ void renderer::clear_terminal() {
             emit_csi(screen_columns, 'X');  // blanks in the current (black) background
         }
     }
+    shown_bg_ = 0;
+    known_ = false;
+}
+
+// What the terminal shows once it is cleared: black blanks, colours and
+// cursor unknown until clear_terminal sends the erase.
+void renderer::forget_terminal() {
     shown_fg_ = -1;
     shown_bg_ = 0;
     known_ = false;
-    moved_ = true;
     for (auto& row : shown_)
         std::fill(std::begin(row), std::end(row), black_blank);
     fresh_ = false;
+    clear_due_ = true;
 }
 
 // Moves the view by one row at 24 rows: scrolling the terminal moves its 23
@@ -151,20 +166,61 @@ void renderer::scroll_view(int new_first_row) {
     at_column_ = 1;
     known_ = true;
     wrap_pending_ = false;
-    moved_ = true;
     first_row_ = new_first_row;
 }
 
-// Puts the terminal's cursor on (column, row) of the terminal by the shortest
-// way known: nothing, a few cells written again, backspaces, CR LF, a line
-// feed, or an absolute move. row_cells is the grid row shown there.
-void renderer::go_to(int column, int row, const cell* row_cells) {
-    if (known_ && !wrap_pending_ && at_row_ == row) {
-        if (at_column_ == column) return;
+// The shortest way known to put the terminal's cursor on (column, row) of
+// the terminal: nothing, a few cells written again, backspaces, CR LF, a line
+// feed or a reverse index with a column move, or an absolute move.
+// row_cells is the grid row shown there.
+void renderer::plan_move(int column, int row, const cell* row_cells, move& best) const {
+    const auto set = [](move& m, const char* text, std::size_t length) {
+        std::memcpy(m.bytes, text, length);
+        m.length = length;
+    };
+    const auto add_number = [](move& m, int value) {
+        m.length = static_cast<std::size_t>(
+            std::to_chars(m.bytes + m.length, m.bytes + sizeof m.bytes, value).ptr - m.bytes);
+    };
+    // After bytes that leave the cursor in column from of the target row:
+    // the cheapest way along it.
+    const auto along_row = [&](move& m, int from) {
+        if (from == column) return;
+        const int back = from - column;
+        if (back > 0 && back <= (column < 10 ? 3 : 4)) {
+            std::memset(m.bytes + m.length, '\b', static_cast<std::size_t>(back));
+            m.length += static_cast<std::size_t>(back);
+            return;
+        }
+        std::memcpy(m.bytes + m.length, "\x1b[", 2);
+        m.length += 2;
+        add_number(m, column);
+        m.bytes[m.length++] = 'G';
+    };
+    const auto take = [&](const move& m) {
+        if (m.length < best.length) best = m;
+    };
+
+    // The absolute move always works.
+    set(best, "\x1b[", 2);
+    if (row != 1 || column != 1) add_number(best, row);
+    if (column != 1) {
+        best.bytes[best.length++] = ';';
+        add_number(best, column);
+    }
+    best.bytes[best.length++] = 'H';
+    if (!known_) return;
+
+    move m;
+    if (!wrap_pending_ && at_row_ == row) {
+        if (at_column_ == column) {
+            best.length = 0;
+            return;
+        }
         const int gap = column - at_column_;
         if (gap > 0 && gap <= 4) {
             // Cells that already show what they should, in the colours set
-            // now, cost a byte each to write again: less than a move.
+            // now, cost a byte each to write again.
             bool cheap = true;
             for (int c = at_column_; c < column && cheap; ++c) {
                 const cell& skipped = row_cells[c - 1];
@@ -173,111 +229,234 @@ void renderer::go_to(int column, int row, const cell* row_cells) {
                         (skipped.fg == shown_fg_ || skipped.ch == ' ');
             }
             if (cheap) {
-                for (int c = at_column_; c < column; ++c) {
-                    const char ch = static_cast<char>(row_cells[c - 1].ch);
-                    emit(&ch, 1);
-                }
-                at_column_ = column;
-                return;
+                m.length = 0;
+                for (int c = at_column_; c < column; ++c)
+                    m.bytes[m.length++] = static_cast<char>(row_cells[c - 1].ch);
+                take(m);
             }
         }
-        if (gap < 0 && gap >= -3) {
-            emit("\b\b\b", static_cast<std::size_t>(-gap));
-            at_column_ = column;
-            return;
-        }
-        emit_csi(column, 'G');
-        moved_ = true;
-    } else if (known_ && at_row_ + 1 == row && column == 1) {
-        emit("\r\n", 2);  // CR first, which also settles a pending wrap
-    } else if (known_ && !wrap_pending_ && at_row_ + 1 == row) {
-        emit("\n", 1);  // down one row, in the same column unless LF becomes CR LF
-        const int after_line_feed = newline_returns_ ? 1 : at_column_;
-        if (column != after_line_feed) emit_csi(column, 'G');
-        moved_ = true;
-    } else {
-        emit("\x1b[", 2);
-        if (row != 1 || column != 1) emit_number(row);
-        if (column != 1) {
-            emit(";", 1);
-            emit_number(column);
-        }
-        emit("H", 1);
-        moved_ = true;
+        m.length = 0;
+        along_row(m, at_column_);
+        take(m);
+        return;
     }
+    if (at_row_ + 1 == row) {
+        if (column == 1) {
+            set(m, "\r\n", 2);  // CR first, which also settles a pending wrap
+            take(m);
+        }
+        if (!wrap_pending_) {
+            set(m, "\n", 1);  // down one row, in the same column unless LF becomes CR LF
+            along_row(m, newline_returns_ ? 1 : at_column_);
+            take(m);
+        }
+    }
+    if (at_row_ - 1 == row && row >= 1 && !wrap_pending_) {
+        set(m, "\x1bM", 2);  // up one row, in the same column
+        along_row(m, at_column_);
+        take(m);
+    }
+}
+
+void renderer::go_to(int column, int row, const cell* row_cells) {
+    move m;
+    plan_move(column, row, row_cells, m);
+    emit(m.bytes, m.length);
     known_ = true;
     wrap_pending_ = false;
     at_column_ = column;
     at_row_ = row;
 }
 
-// Sends the cells that differ, one pass for each colour pair, so that the
-// colours change once per pass and not at every change of colour along a
-// row. A blank shows no foreground: it goes with the first pass of its
-// background. The pass of the colours set now comes first.
-void renderer::draw_changes(const screen_grid& grid) {
-    struct pass {
-        int fg;  // -1: blanks only
-        int bg;
-    };
-    constexpr int most_passes = 16;
-    pass passes[most_passes];
-    int pass_count = 0;
+// Decides which pass draws each cell that changes: a glyph the pass of its
+// colours, a blank the pass of the glyphs beside it in the same stretch of
+// changed cells (so that "║     " is one run), else the first pass of its
+// background. pass_count_ (the last pass) takes what no pass took.
+void renderer::assign_passes(const screen_grid& grid) {
+    pass_count_ = 0;
     const auto add_pass = [&](int fg, int bg) {
-        for (int i = 0; i < pass_count; ++i) {
-            if (passes[i].fg == fg && passes[i].bg == bg) return true;
+        for (int i = 0; i < pass_count_; ++i) {
+            if (passes_[i].fg == fg && passes_[i].bg == bg) return true;
         }
-        if (pass_count == most_passes) return false;
-        passes[pass_count++] = pass{fg, bg};
+        if (pass_count_ == most_passes) return false;
+        passes_[pass_count_++] = pass{fg, bg};
         return true;
     };
-    const auto collect_passes = [&] {
-        if (shown_fg_ >= 0 && shown_bg_ >= 0) add_pass(shown_fg_, shown_bg_);
-        for (int row = 1; row <= view_rows_; ++row) {
-            const cell* wanted = grid.cells[row + first_row_ - 2];
-            for (int column = 1; column <= screen_columns; ++column) {
-                const cell& want = wanted[column - 1];
-                if (!blank_glyph(want.ch) && !looks_same(shown_[row - 1][column - 1], want) &&
-                    !add_pass(want.fg, want.bg)) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    };
-    // Too many colours: no passes, so the last pass alone takes every cell,
-    // row by row.
-    if (!collect_passes()) pass_count = 0;
-    const auto pass_of = [&](const cell& c) {
-        for (int i = 0; i < pass_count; ++i) {
-            if (passes[i].bg == c.bg && (passes[i].fg == c.fg || blank_glyph(c.ch))) return i;
-        }
-        return -1;  // a blank on a background no other cell has
-    };
-    for (int p = 0; p <= pass_count; ++p) {
-        for (int row = 1; row <= view_rows_; ++row) {
-            const cell* wanted = grid.cells[row + first_row_ - 2];
-            for (int column = 1; column <= screen_columns; ++column) {
-                const cell& want = wanted[column - 1];
-                cell& have = shown_[row - 1][column - 1];
-                if (looks_same(have, want)) continue;
-                // The last pass (p == pass_count) takes what no pass took.
-                const int own = pass_of(want);
-                if (p < pass_count ? own != p : own >= 0) continue;
-                go_to(column, row, wanted);
-                emit_colours(want);
-                char glyph[4];
-                emit(glyph, cp437_to_utf8(want.ch, glyph));
-                have = want;
-                // After the last column an 80-column terminal waits to wrap.
-                if (column < columns_) {
-                    ++at_column_;
-                } else {
-                    wrap_pending_ = true;
-                }
+    bool too_many = false;
+    if (shown_fg_ >= 0 && shown_bg_ >= 0) add_pass(shown_fg_, shown_bg_);
+    for (int row = 1; row <= view_rows_ && !too_many; ++row) {
+        const cell* wanted = grid.cells[row + first_row_ - 2];
+        for (int column = 1; column <= screen_columns; ++column) {
+            const cell& want = wanted[column - 1];
+            if (!blank_glyph(want.ch) && !looks_same(shown_[row - 1][column - 1], want) &&
+                !add_pass(want.fg, want.bg)) {
+                too_many = true;
+                break;
             }
         }
     }
+    // Too many colours: no passes, so the last pass alone takes every cell,
+    // row by row.
+    if (too_many) pass_count_ = 0;
+    const auto glyph_pass = [&](const cell& c) {
+        for (int i = 0; i < pass_count_; ++i) {
+            if (passes_[i].bg == c.bg && passes_[i].fg == c.fg) return i;
+        }
+        return pass_count_;
+    };
+    const auto first_pass_of_background = [&](int bg) {
+        for (int i = 0; i < pass_count_; ++i) {
+            if (passes_[i].bg == bg) return i;
+        }
+        return pass_count_;
+    };
+    for (int row = 1; row <= view_rows_; ++row) {
+        const cell* wanted = grid.cells[row + first_row_ - 2];
+        signed char* owner = owner_[row - 1];
+        for (int column = 1; column <= screen_columns; ++column) {
+            const cell& want = wanted[column - 1];
+            owner[column - 1] =
+                looks_same(shown_[row - 1][column - 1], want)
+                    ? -1
+                    : static_cast<signed char>(blank_glyph(want.ch) ? -2 : glyph_pass(want));
+        }
+        // Blanks (-2) join the pass of the nearest glyph to their left in the
+        // same stretch, else to their right, when it draws their background.
+        for (int column = 1; column <= screen_columns; ++column) {
+            if (owner[column - 1] != -2) continue;
+            const int bg = wanted[column - 1].bg;
+            int joined = -1;
+            for (int c = column - 1; c >= 1 && owner[c - 1] != -1 && joined < 0; --c) {
+                const int o = owner[c - 1];
+                if (o >= 0 && o < pass_count_ && passes_[o].bg == bg) joined = o;
+                if (o >= 0) break;
+            }
+            for (int c = column + 1; c <= screen_columns && owner[c - 1] != -1 && joined < 0; ++c) {
+                const int o = owner[c - 1];
+                if (o >= 0 && o < pass_count_ && passes_[o].bg == bg) joined = o;
+                if (o >= 0) break;
+            }
+            owner[column - 1] =
+                static_cast<signed char>(joined >= 0 ? joined : first_pass_of_background(bg));
+        }
+        // A few spaces that stay, between two cells of one pass on their
+        // background, are written again: a byte each, less than a move.
+        for (int column = 1; column <= screen_columns; ++column) {
+            if (owner[column - 1] < 0 || owner[column - 1] >= pass_count_) continue;
+            const int o = owner[column - 1];
+            int next = column + 1;
+            while (next <= screen_columns && owner[next - 1] == -1 && wanted[next - 1].ch == ' ' &&
+                   wanted[next - 1].bg == passes_[o].bg)
+                ++next;
+            const int gap = next - column - 1;
+            if (gap > 0 && gap <= 4 && next <= screen_columns && owner[next - 1] == o) {
+                for (int c = column + 1; c < next; ++c)
+                    owner[c - 1] = static_cast<signed char>(o);
+            }
+            column = next - 1;
+        }
+    }
+}
+
+void renderer::draw_run(const screen_grid& grid, const run& r) {
+    const cell* wanted = grid.cells[r.row + first_row_ - 2];
+    go_to(r.first, r.row, wanted);
+    for (int column = r.first; column <= r.last; ++column) {
+        const cell& want = wanted[column - 1];
+        emit_colours(want);
+        char glyph[4];
+        emit(glyph, cp437_to_utf8(want.ch, glyph));
+        shown_[r.row - 1][column - 1] = want;
+        // After the last column an 80-column terminal waits to wrap.
+        if (column < columns_) {
+            ++at_column_;
+        } else {
+            wrap_pending_ = true;
+        }
+    }
+}
+
+// Draws the runs of one pass, each time the one nearest the terminal's
+// cursor (in bytes of the move to it), the run that ends where the grid's
+// cursor stands last, so that no move is needed to show the cursor.
+void renderer::draw_pass(const screen_grid& grid, int which, const run* cursor_run) {
+    int count = 0;
+    for (int row = 1; row <= view_rows_; ++row) {
+        const signed char* owner = owner_[row - 1];
+        for (int column = 1; column <= screen_columns; ++column) {
+            if (owner[column - 1] != which) continue;
+            const int first = column;
+            while (column < screen_columns && owner[column] == which)
+                ++column;
+            const run r{static_cast<unsigned char>(row), static_cast<unsigned char>(first),
+                        static_cast<unsigned char>(column)};
+            if (cursor_run != nullptr && r.row == cursor_run->row && r.first == cursor_run->first)
+                continue;
+            runs_[count++] = r;
+        }
+    }
+    int left = count;
+    while (left > 0) {
+        int next = count - left;
+        if (count <= most_ordered_runs) {
+            std::size_t cheapest = sizeof move::bytes + 1;
+            for (int i = count - left; i < count; ++i) {
+                move m;
+                plan_move(runs_[i].first, runs_[i].row, grid.cells[runs_[i].row + first_row_ - 2],
+                          m);
+                if (m.length < cheapest) {
+                    cheapest = m.length;
+                    next = i;
+                }
+            }
+        }
+        const run chosen = runs_[next];
+        // Keep the rest in reading order, so that ties go to the earlier run.
+        std::memmove(runs_ + count - left + 1, runs_ + count - left,
+                     sizeof(run) * static_cast<std::size_t>(next - (count - left)));
+        runs_[count - left] = chosen;
+        --left;
+        draw_run(grid, chosen);
+    }
+    if (cursor_run != nullptr) draw_run(grid, *cursor_run);
+}
+
+// Sends the cells that differ, one pass for each colour pair, so that the
+// colours change once per pass and not at every change of colour along a
+// row. The pass of the colours set now comes first, the pass whose run ends
+// at the grid's cursor last.
+void renderer::draw_changes(const screen_grid& grid) {
+    assign_passes(grid);
+    // The run that ends just before the cursor, when the cursor shows.
+    run cursor_run{};
+    int cursor_pass = -1;
+    const int cursor_row = grid.cursor_row - first_row_ + 1;
+    if (cursor_row >= 1 && cursor_row <= view_rows_ && grid.cursor_column > 1) {
+        const signed char* owner = owner_[cursor_row - 1];
+        const int last = grid.cursor_column - 1;
+        const bool run_ends_here =
+            owner[last - 1] >= 0 && (last == screen_columns || owner[last] != owner[last - 1]);
+        if (run_ends_here) {
+            cursor_pass = owner[last - 1];
+            int first = last;
+            while (first > 1 && owner[first - 2] == cursor_pass)
+                --first;
+            cursor_run = run{static_cast<unsigned char>(cursor_row),
+                             static_cast<unsigned char>(first), static_cast<unsigned char>(last)};
+        }
+    }
+    if (clear_due_) {
+        // The erase sets the colours of the first pass drawn.
+        int first = cursor_pass == 0 && pass_count_ > 1 ? 1 : 0;
+        if (pass_count_ == 0) first = -1;
+        clear_terminal(first >= 0 ? passes_[first].fg : -1);
+        clear_due_ = false;
+    }
+    for (int p = 0; p <= pass_count_; ++p) {
+        if (p == cursor_pass) continue;
+        draw_pass(grid, p, nullptr);
+    }
+    if (cursor_pass >= 0) draw_pass(grid, cursor_pass, &cursor_run);
 }
 
 // ---- Frames ----------------------------------------------------------------
@@ -296,7 +475,7 @@ void renderer::draw_notice() {
     size_text(needed, needed_columns, needed_rows);
     size_text(present, columns_, rows_);
     // Short lines, so that even a very narrow window shows them.
-    const char* lines[] = {suite_title, "Window too small.", needed, present};
+    const char* lines[] = {notice_title_, "Window too small.", needed, present};
     int row = 1;
     for (const char* line : lines) {
         if (row > rows_) break;
@@ -323,11 +502,10 @@ void renderer::render(const screen_grid& grid, int bells) {
     } else {
         const std::size_t body_start = length_;
         const bool cursor_was_visible = cursor_visible_;
-        moved_ = false;
         const int wanted_first_row = choose_first_row(grid);
         if (fresh_) {
-            clear_terminal();
             first_row_ = wanted_first_row;
+            forget_terminal();
         } else if (wanted_first_row != first_row_) {
             scroll_view(wanted_first_row);
         }
@@ -335,9 +513,10 @@ void renderer::render(const screen_grid& grid, int bells) {
         show_cursor_at(grid);
         const int row = grid.cursor_row - first_row_ + 1;
         const bool want_visible = row >= 1 && row <= view_rows_;
-        // The cursor is hidden while it jumps about, so that it never
-        // flickers over the screen; a typed character needs no hiding.
-        if (moved_ && cursor_was_visible && length_ + hide_cursor_length <= capacity) {
+        // The cursor is hidden while a long frame is drawn, so that it is
+        // never seen jumping about; a short one reaches the terminal whole.
+        if (length_ - body_start > whole_frame_bytes && cursor_was_visible &&
+            length_ + hide_cursor_length <= capacity) {
             std::memmove(out_ + body_start + hide_cursor_length, out_ + body_start,
                          length_ - body_start);
             std::memcpy(out_ + body_start, hide_cursor, hide_cursor_length);

@@ -214,6 +214,7 @@ void terminal_backend::present(screen_grid& grid) {
 void terminal_backend::start() {
     if (started_) return;
     started_ = true;
+    renderer_.set_notice_title(suite_title);
     output_is_terminal = isatty(STDOUT_FILENO) == 1;
     input_is_terminal_ = isatty(STDIN_FILENO) == 1 && enter_raw_mode();
     struct stat input;

@@ -20,6 +20,9 @@ class renderer {
 
     renderer() { invalidate(); }
 
+    // The first line of the notice shown while the window is too small.
+    void set_notice_title(const char* title) { notice_title_ = title; }
+
     // The terminal's size; a change repaints everything on the next frame.
     void resize(int columns, int rows);
 
@@ -60,16 +63,42 @@ class renderer {
     // Enough for a full frame of the costliest cells: a move, both colours
     // and a three-byte glyph for every one of them.
     static constexpr std::size_t capacity = 96 * 1024;
+    // A frame longer than this may reach the terminal in pieces (one network
+    // packet holds about as much): the cursor is hidden while it is drawn,
+    // so that it is never seen jumping about. A shorter frame arrives whole.
+    static constexpr std::size_t whole_frame_bytes = 1400;
+
+    // A way to move the terminal's cursor: its bytes and whether it is an
+    // absolute move.
+    struct move {
+        char bytes[24];
+        std::size_t length = 0;
+    };
+    // A horizontal run of cells to draw in one go.
+    struct run {
+        unsigned char row;
+        unsigned char first;  // columns, 1-based
+        unsigned char last;
+    };
+    static constexpr int most_runs = screen_rows * screen_columns / 2;
+    // Above this many runs in a pass they are drawn in reading order: the
+    // search for the nearest is quadratic.
+    static constexpr int most_ordered_runs = 96;
 
     void emit(const char* text, std::size_t length);
     void emit(const char* text);
     void emit_number(int value);
     void emit_csi(int value, char final_byte);
     void emit_colours(const cell& c);
-    void clear_terminal();
+    void clear_terminal(int first_fg);
+    void forget_terminal();
     void draw_notice();
     void scroll_view(int new_first_row);
+    void plan_move(int column, int row, const cell* row_cells, move& best) const;
     void go_to(int column, int row, const cell* row_cells);
+    void assign_passes(const screen_grid& grid);
+    void draw_pass(const screen_grid& grid, int which, const run* cursor_run);
+    void draw_run(const screen_grid& grid, const run& r);
     void draw_changes(const screen_grid& grid);
     void show_cursor_at(const screen_grid& grid);
     int choose_first_row(const screen_grid& grid) const;
@@ -79,7 +108,8 @@ class renderer {
     int view_rows_ = screen_rows;  // terminal rows that show grid rows
     int first_row_ = 1;
     bool newline_returns_ = false;
-    bool fresh_ = true;  // the terminal's contents are unknown
+    bool fresh_ = true;       // the terminal's contents are unknown
+    bool clear_due_ = false;  // the next frame's bytes begin with the erase
     bool notice_shown_ = false;
     // What the terminal shows on rows 1..view_rows_, columns 1..80.
     cell shown_[screen_rows][screen_columns];
@@ -93,7 +123,17 @@ class renderer {
     int at_column_ = 1;
     int at_row_ = 1;
     bool cursor_visible_ = true;
-    bool moved_ = false;  // this frame used an absolute move
+    const char* notice_title_ = "";
+    // The pass that draws each cell of this frame: -1 for a cell that stays.
+    signed char owner_[screen_rows][screen_columns];
+    struct pass {
+        int fg;
+        int bg;
+    };
+    static constexpr int most_passes = 16;
+    pass passes_[most_passes];
+    int pass_count_ = 0;
+    run runs_[most_runs];
     char out_[capacity];
     std::size_t length_ = 0;
 };
