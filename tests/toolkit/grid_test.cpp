@@ -89,23 +89,28 @@ TEST(WriteText, ReadsACharacterArrayNoFurtherThanItsEnd) {
     EXPECT_EQ(con.row(1), "abcd|");
 }
 
-// A text written at once leaves the grid exactly as the same bytes put one
-// by one: runs that end at the last column, at a control byte or mid-row,
-// wraps, and scrolls from row 25, in two colours.
+// A text written at once, or a byte repeated, leaves the grid exactly as
+// the same bytes put one by one: runs that end at the last column, at a
+// control byte or mid-row, wraps, and scrolls from row 25, in two colours.
 TEST(GridWrite, EqualsPuttingEachByteInTurn) {
     const struct {
         const char* what;
         int column;
         int row;
         std::string text;
+        int fill;  // above 0: text[0] that many times, by grid_fill
     } cases[] = {
-        {"a run inside a row", 10, 3, "hello"},
-        {"a run that ends on the last column", 76, 3, "12345"},
-        {"a run that wraps", 70, 3, repeat('w', 30)},
-        {"wraps from row 25 scroll", 41, 25, repeat('s', 200)},
-        {"control bytes inside a run", 78, 24, "ab\rcd\ne\bf\ag\n\n\nh"},
-        {"high bytes and NUL", 1, 1, std::string("\xC9\xCD\0\xFF x", 6)},
-        {"nothing", 5, 5, ""},
+        {"a run inside a row", 10, 3, "hello", 0},
+        {"a run that ends on the last column", 76, 3, "12345", 0},
+        {"a run that wraps", 70, 3, repeat('w', 30), 0},
+        {"wraps from row 25 scroll", 41, 25, repeat('s', 200), 0},
+        {"control bytes inside a run", 78, 24, "ab\rcd\ne\bf\ag\n\n\nh", 0},
+        {"high bytes and NUL", 1, 1, std::string("\xC9\xCD\0\xFF x", 6), 0},
+        {"nothing", 5, 5, "", 0},
+        {"spaces inside a row", 20, 4, repeat(' ', 49), 49},
+        {"a rule to the last column", 1, 2, repeat('\xCD', 80), 80},
+        {"spaces that wrap and scroll from row 25", 60, 25, repeat(' ', 130), 130},
+        {"line feeds", 7, 23, repeat('\n', 4), 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,7 +127,11 @@ TEST(GridWrite, EqualsPuttingEachByteInTurn) {
         screen_grid at_once = by_byte;
         for (char ch : c.text)
             grid_put(by_byte, static_cast<unsigned char>(ch));
-        grid_write(at_once, c.text.data(), c.text.size());
+        if (c.fill > 0) {
+            grid_fill(at_once, static_cast<unsigned char>(c.text[0]), c.fill);
+        } else {
+            grid_write(at_once, c.text.data(), c.text.size());
+        }
         EXPECT_EQ(at_once.cursor_column, by_byte.cursor_column);
         EXPECT_EQ(at_once.cursor_row, by_byte.cursor_row);
         EXPECT_EQ(at_once.pending_bells, by_byte.pending_bells);

@@ -7,9 +7,21 @@
 namespace mq {
 namespace {
 
+// Every one of count cells becomes c: the first set by hand, the rest copied
+// from those already set, twice as many each time.
+void fill_cells(cell* cells, std::size_t count, cell c) {
+    if (count == 0) return;
+    cells[0] = c;
+    std::size_t filled = 1;
+    while (filled < count) {
+        const std::size_t more = std::min(filled, count - filled);
+        std::memcpy(cells + filled, cells, more * sizeof(cell));
+        filled += more;
+    }
+}
+
 void fill_row(screen_grid& grid, int row) {
-    const cell blank{' ', grid.fg, grid.bg};
-    std::fill(std::begin(grid.cells[row - 1]), std::end(grid.cells[row - 1]), blank);
+    fill_cells(grid.cells[row - 1], screen_columns, cell{' ', grid.fg, grid.bg});
 }
 
 // Down one row, scrolling the whole grid when already on the last row.
@@ -30,8 +42,7 @@ void grid_reset(screen_grid& grid) {
 }
 
 void grid_clear(screen_grid& grid) {
-    for (int row = 1; row <= screen_rows; ++row)
-        fill_row(grid, row);
+    fill_cells(&grid.cells[0][0], screen_rows * screen_columns, cell{' ', grid.fg, grid.bg});
     grid.cursor_column = 1;
     grid.cursor_row = 1;
 }
@@ -94,6 +105,22 @@ void grid_write(screen_grid& grid, const char* text, std::size_t length) {
         }
         at += run;
         grid.cursor_column += static_cast<int>(run);
+        if (grid.cursor_column > screen_columns) line_feed(grid);
+    }
+}
+
+void grid_fill(screen_grid& grid, unsigned char byte, int count) {
+    if (acts(byte)) {
+        for (int i = 0; i < count; ++i)
+            grid_put(grid, byte);
+        return;
+    }
+    while (count > 0) {
+        const int run = std::min(count, screen_columns - grid.cursor_column + 1);
+        fill_cells(&grid.cells[grid.cursor_row - 1][grid.cursor_column - 1],
+                   static_cast<std::size_t>(run), cell{byte, grid.fg, grid.bg});
+        count -= run;
+        grid.cursor_column += run;
         if (grid.cursor_column > screen_columns) line_feed(grid);
     }
 }

@@ -1,5 +1,8 @@
 #include "toolkit/screen.h"
 
+#include "toolkit/backend.h"
+#include "toolkit/grid.h"
+
 namespace mq {
 
 std::int16_t menu_column = 0;
@@ -29,13 +32,7 @@ void write_glyph_at(int column, int row, const char* glyph) {
 }  // namespace
 
 void write_spaces(int count) {
-    static constexpr char blanks[] =
-        "                                                                                ";
-    while (count > 0) {
-        const int run = count < 80 ? count : 80;
-        write_text("%s", std::string_view(blanks, static_cast<std::size_t>(run)));
-        count -= run;
-    }
+    grid_fill(console_grid(), ' ', count);
 }
 
 void write_at(int column, int row, const char* text) {

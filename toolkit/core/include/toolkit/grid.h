@@ -45,4 +45,7 @@ void grid_put(screen_grid& grid, unsigned char byte);
 // Puts length bytes at the cursor, each as grid_put would.
 void grid_write(screen_grid& grid, const char* text, std::size_t length);
 
+// Puts count copies of byte at the cursor, each as grid_put would.
+void grid_fill(screen_grid& grid, unsigned char byte, int count);
+
 }  // namespace mq
