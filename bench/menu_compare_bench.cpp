@@ -1,6 +1,7 @@
 // Our boxed menu (the disk manager's) beside the menus of whiptail and dialog,
 // each in a pseudo-terminal of 80x25: the bytes of the first screen, the
-// bytes of one pointer move, and the time to the first screen. Every figure
+// bytes of one pointer move, and the time to the first screen. They are
+// started in turn, round after round, each round with the next first. Every figure
 // of ours is given as a ratio to the same figure of a peer, or of the
 // toolkit's menu probe, measured in the same run; a peer that is not
 // installed is named as such. It prints its table and ends with status 0
@@ -43,39 +44,56 @@ std::vector<std::string> peer_menu(const std::string& program) {
             "Return to the Main Menu"};
 }
 
-// down_key: what the terminal sends for Down. The peers switch the keypad to
-// application mode, so they get ESC O B; ours takes either form.
-figures measure(const std::string& name, const std::vector<std::string>& argv,
-                const std::string& down_key) {
-    figures f;
-    f.name = name;
-    if (!executable(argv[0])) return f;
-    f.present = true;
-    constexpr int runs = 20;
+// One start of a menu: the time to its first screen, the bytes of that
+// screen and, when moves is set, of four pointer moves. down_key: what the
+// terminal sends for Down. The peers switch the keypad to application mode,
+// so they get ESC O B; ours takes either form.
+void measure_once(figures& f, const std::vector<std::string>& argv, const std::string& down_key,
+                  bool moves, std::vector<double>& starts, std::vector<double>& first_bytes,
+                  std::vector<double>& move_bytes) {
     constexpr int quiet_ms = 150;
+    pty_run program(argv);
+    std::chrono::steady_clock::time_point last;
+    const std::string first = program.read_until_quiet(quiet_ms, last);
+    starts.push_back(std::chrono::duration<double, std::milli>(last - program.started).count());
+    first_bytes.push_back(static_cast<double>(first.size()));
+    if (moves) {
+        for (int move = 0; move < 4; ++move) {
+            program.send(down_key);
+            move_bytes.push_back(
+                static_cast<double>(program.read_until_quiet(quiet_ms, last).size()));
+        }
+    }
+    kill(program.pid, SIGTERM);
+    program.finish();
+    f.present = true;
+}
+
+struct contender {
+    figures f;
+    std::vector<std::string> argv;
+    std::string down_key;
     std::vector<double> starts;
     std::vector<double> first_bytes;
     std::vector<double> moves;
-    for (int run = 0; run < runs; ++run) {
-        pty_run program(argv);
-        std::chrono::steady_clock::time_point last;
-        const std::string first = program.read_until_quiet(quiet_ms, last);
-        starts.push_back(std::chrono::duration<double, std::milli>(last - program.started).count());
-        first_bytes.push_back(static_cast<double>(first.size()));
-        if (run < 3) {
-            for (int move = 0; move < 4; ++move) {
-                program.send(down_key);
-                moves.push_back(
-                    static_cast<double>(program.read_until_quiet(quiet_ms, last).size()));
-            }
+};
+
+// Every contender that is installed is started in turn, round after round,
+// so that a machine that speeds up or slows down moves them all alike.
+void measure_all(std::vector<contender>& all) {
+    constexpr int rounds = 20;
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            contender& c = all[(static_cast<std::size_t>(round) + i) % all.size()];
+            if (!executable(c.argv[0])) continue;
+            measure_once(c.f, c.argv, c.down_key, round < 3, c.starts, c.first_bytes, c.moves);
         }
-        kill(program.pid, SIGTERM);
-        program.finish();
     }
-    f.first_screen_bytes = median(first_bytes);
-    f.move_bytes = median(moves);
-    f.start_ms = median(starts);
-    return f;
+    for (contender& c : all) {
+        c.f.first_screen_bytes = median(c.first_bytes);
+        c.f.move_bytes = median(c.moves);
+        c.f.start_ms = median(c.starts);
+    }
 }
 
 void print_ratio(const char* what, double ours, double theirs) {
@@ -86,12 +104,16 @@ void print_ratio(const char* what, double ours, double theirs) {
 }  // namespace
 
 int main() {
-    const figures mine = measure("ours (bin/diskmgr)", {"bin/diskmgr"}, "\x1b[B");
-    const figures probe = measure("bench/menu_probe", {"bench/menu_probe"}, "\x1b[B");
-    const figures peers[] = {
-        measure("whiptail --menu", peer_menu("/usr/bin/whiptail"), "\x1bOB"),
-        measure("dialog --menu", peer_menu("/usr/bin/dialog"), "\x1bOB"),
+    std::vector<contender> all = {
+        {{"ours (bin/diskmgr)"}, {"bin/diskmgr"}, "\x1b[B", {}, {}, {}},
+        {{"bench/menu_probe"}, {"bench/menu_probe"}, "\x1b[B", {}, {}, {}},
+        {{"whiptail --menu"}, peer_menu("/usr/bin/whiptail"), "\x1bOB", {}, {}, {}},
+        {{"dialog --menu"}, peer_menu("/usr/bin/dialog"), "\x1bOB", {}, {}, {}},
     };
+    measure_all(all);
+    const figures& mine = all[0].f;
+    const figures& probe = all[1].f;
+    const figures peers[] = {all[2].f, all[3].f};
     if (!mine.present || !probe.present) {
         std::printf(
             "boxed menu: bin/diskmgr or bench/menu_probe is not built here; run from the "

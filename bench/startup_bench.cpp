@@ -7,6 +7,7 @@
 // first screen, and what is resident (VmRSS) while the program waits at its
 // first prompt. It prints its table and ends with status 0 whatever the
 // figures are; it fails when a program is not there or shows no first screen.
+// Each round starts with a different program, so none always comes first.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -82,16 +83,22 @@ int main() {
 
     constexpr int rounds = 21;
     bool shown = true;
+    // Each round starts with the next program, so that none always comes
+    // first after the pause between rounds.
+    const std::size_t count = programs.size();
     for (int round = 0; round < rounds && shown; ++round) {
-        double floor_ms = 0;
-        for (program& p : programs) {
-            double ms = 0;
+        std::vector<double> ms(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            program& p = programs[(static_cast<std::size_t>(round) + i) % count];
             double kib = 0;
-            shown = measure_once((build / p.path).string(), p.first_prompt, ms, kib) && shown;
-            if (&p == &programs[0]) floor_ms = ms;
-            p.start_ms.push_back(ms);
-            p.ratio.push_back(floor_ms > 0 ? ms / floor_ms : 0);
+            double taken = 0;
+            shown = measure_once((build / p.path).string(), p.first_prompt, taken, kib) && shown;
+            ms[static_cast<std::size_t>(&p - programs.data())] = taken;
             p.resident_kib.push_back(kib);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            programs[i].start_ms.push_back(ms[i]);
+            programs[i].ratio.push_back(ms[0] > 0 ? ms[i] / ms[0] : 0);
         }
     }
     std::filesystem::current_path(build);

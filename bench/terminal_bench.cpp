@@ -2,8 +2,9 @@
 // measured in the same run, in pseudo-terminals of 80x25:
 //   a typed ASCII character: the editor's prompt beside readline's (bash)
 //     and the input boxes of whiptail and dialog;
-//   the disk manager's first screen beside the UTF-8 bytes of its glyphs;
-//   a menu pointer move beside the UTF-8 bytes of the cells it changes;
+//   the first screens of the disk manager and of the main menu beside the
+//     UTF-8 bytes of their glyphs;
+//   their pointer moves beside the UTF-8 bytes of the cells they change;
 //   the editor's CPU time and time to its first frame beside the toolkit's
 //     own menu probe;
 //   heap allocations of the renderer while keys are drawn (none).
@@ -124,6 +125,39 @@ long renderer_allocations() {
     return allocations - before;
 }
 
+struct menu_figures {
+    double first_screen = 0;  // bytes until the first screen is settled
+    double glyphs = 0;        // UTF-8 bytes of its visible glyphs
+    double worst_move = 0;    // the costliest pointer move
+    double changed = 0;       // UTF-8 bytes of the cells a move changes (median)
+};
+
+// Starts a boxed menu, takes its first screen, then moves the pointer down
+// through every entry and round, and up again.
+menu_figures measure_menu(const std::string& path) {
+    menu_figures m;
+    pty_run menu(path);
+    const std::string first = menu.read_until("Please select function you require");
+    const std::string settled = first + menu.read_frame(quiet_ms);
+    terminal_model screen(80, 25);
+    screen.feed(settled);
+    m.first_screen = static_cast<double>(settled.size());
+    m.glyphs = static_cast<double>(glyph_bytes(screen));
+    std::vector<double> changed;
+    for (int i = 0; i < 14; ++i) {
+        terminal_model before = screen;
+        menu.send(i < 10 ? "\x1b[B" : "\x1b[A");
+        const std::string frame = menu.read_frame(quiet_ms);
+        screen.feed(frame);
+        m.worst_move = std::max(m.worst_move, static_cast<double>(frame.size()));
+        changed.push_back(static_cast<double>(changed_bytes(before, screen)));
+    }
+    m.changed = median(changed);
+    kill(menu.pid, SIGTERM);
+    menu.finish();
+    return m;
+}
+
 void print_row(const char* what, double ours, const char* floor_name, double floor) {
     std::printf("  %-40s %9.1f  %-22s %9.1f  %7.2f\n", what, ours, floor_name, floor,
                 floor > 0 ? ours / floor : 0.0);
@@ -143,7 +177,7 @@ void print_peer(const char* name, const typing& ours, const typing& peer) {
 int main() {
     const std::string bin = "bin/";
     for (const std::string& program :
-         {bin + "editor", bin + "diskmgr", std::string("bench/menu_probe")}) {
+         {bin + "editor", bin + "diskmgr", bin + "mq", std::string("bench/menu_probe")}) {
         if (!executable(program)) {
             std::printf("terminal layer: %s is not built here; run from the build directory\n",
                         program.c_str());
@@ -173,31 +207,16 @@ int main() {
     const typing whiptail = measure_typing(peer_input_box("/usr/bin/whiptail"), "program");
     const typing dialog = measure_typing(peer_input_box("/usr/bin/dialog"), "program");
 
-    // The disk manager: its first screen and its pointer moves.
-    pty_run diskmgr(bin + "diskmgr");
-    const std::string first = diskmgr.read_until("Please select function you require");
-    const std::string settled = first + diskmgr.read_frame(quiet_ms);
-    terminal_model screen(80, 25);
-    screen.feed(settled);
-    const std::size_t first_glyphs = glyph_bytes(screen);
-    std::vector<double> move_bytes;
-    std::vector<double> move_floor;
-    for (int i = 0; i < 12; ++i) {
-        terminal_model before = screen;
-        diskmgr.send("\x1b[B");
-        const std::string frame = diskmgr.read_frame(quiet_ms);
-        screen.feed(frame);
-        move_bytes.push_back(static_cast<double>(frame.size()));
-        move_floor.push_back(static_cast<double>(changed_bytes(before, screen)));
-    }
-    kill(diskmgr.pid, SIGTERM);
-    diskmgr.finish();
+    // The two boxed menus: their first screens and their pointer moves.
+    const menu_figures disk_menu = measure_menu(bin + "diskmgr");
+    const menu_figures main_menu = measure_menu(bin + "mq");
+    const double worst_move = std::max(disk_menu.worst_move, main_menu.worst_move);
 
     const long allocated = renderer_allocations();
-    if (ours.median_bytes == 0 || first_glyphs == 0) {
+    if (ours.median_bytes == 0 || disk_menu.glyphs == 0 || main_menu.glyphs == 0) {
         std::printf(
-            "terminal layer: the editor echoed nothing or the disk manager showed no "
-            "screen; no figure is valid\n");
+            "terminal layer: the editor echoed nothing or a menu showed no screen; no figure "
+            "is valid\n");
         return 1;
     }
 
@@ -209,23 +228,25 @@ int main() {
     print_peer("readline (bash)", ours, readline_prompt);
     print_peer("whiptail --inputbox", ours, whiptail);
     print_peer("dialog --inputbox", ours, dialog);
-    std::printf("the disk manager's first screen, bytes\n");
-    print_row("first screen", static_cast<double>(settled.size()), "UTF-8 of its glyphs",
-              static_cast<double>(first_glyphs));
-    std::printf("a menu pointer move, bytes (max of 12)\n");
-    print_row("pointer move", *std::max_element(move_bytes.begin(), move_bytes.end()),
-              "UTF-8 of changed cells", median(move_floor));
+    std::printf("the first screens of the boxed menus, bytes\n");
+    print_row("the disk manager's", disk_menu.first_screen, "UTF-8 of its glyphs",
+              disk_menu.glyphs);
+    print_row("the main menu's", main_menu.first_screen, "UTF-8 of its glyphs", main_menu.glyphs);
+    std::printf("a menu pointer move, bytes (the costliest of 14 down and up, both menus)\n");
+    print_row("the disk manager's", disk_menu.worst_move, "UTF-8 of changed cells",
+              disk_menu.changed);
+    print_row("the main menu's", main_menu.worst_move, "UTF-8 of changed cells", main_menu.changed);
     std::printf("the editor against the toolkit's menu probe (medians of 20)\n");
     print_row("start to first frame, ms", median(start_ms), "bench/menu_probe", floor.start_ms);
     print_row("CPU, start to FINISH, us", median(cpu_us), "bench/menu_probe", floor.cpu_us);
     std::printf("renderer heap allocations in 1,000 key frames: %ld\n", allocated);
+    const auto within = [](const menu_figures& m) { return m.first_screen <= 1.15 * m.glyphs; };
     std::printf(
-        "aims: typed character at most 4 bytes (%s), first screen at most 1.25 x its "
-        "glyphs (%s), pointer move at most 64 bytes (%s), no allocation (%s)\n",
-        ours.median_bytes <= 4 ? "met" : "missed",
-        static_cast<double>(settled.size()) <= 1.25 * static_cast<double>(first_glyphs) ? "met"
-                                                                                        : "missed",
-        *std::max_element(move_bytes.begin(), move_bytes.end()) <= 64 ? "met" : "missed",
+        "aims: a typed character 1 byte (%s), each menu's first screen at most 1.15 x its "
+        "glyphs (disk manager %s, main menu %s), a pointer move at most 40 bytes (%s), no "
+        "allocation (%s)\n",
+        ours.max_bytes <= 1 ? "met" : "missed", within(disk_menu) ? "met" : "missed",
+        within(main_menu) ? "met" : "missed", worst_move <= 40 ? "met" : "missed",
         allocated == 0 ? "met" : "missed");
     return 0;
 }
