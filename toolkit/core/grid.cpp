@@ -7,17 +7,17 @@
 namespace mq {
 namespace {
 
-// Every one of count cells becomes c: the first set by hand, the rest copied
-// from those already set, twice as many each time.
+// Every one of count cells becomes c: eight cells at a time copied from a
+// block of eight, the rest one by one.
 void fill_cells(cell* cells, std::size_t count, cell c) {
-    if (count == 0) return;
-    cells[0] = c;
-    std::size_t filled = 1;
-    while (filled < count) {
-        const std::size_t more = std::min(filled, count - filled);
-        std::memcpy(cells + filled, cells, more * sizeof(cell));
-        filled += more;
-    }
+    cell block[8];
+    for (cell& b : block)
+        b = c;
+    std::size_t at = 0;
+    for (; at + 8 <= count; at += 8)
+        std::memcpy(cells + at, block, sizeof block);
+    for (; at < count; ++at)
+        cells[at] = c;
 }
 
 void fill_row(screen_grid& grid, int row) {
