@@ -1,26 +1,65 @@
 #include "toolkit/append_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "toolkit/descriptor.h"
+#include "toolkit/new_file.h"
 
 namespace mq {
+namespace {
+
+// Makes the file at path, which does not exist, whole beside its name and
+// then gives it the name, so that a process killed half-way never leaves a
+// file cut short under it. Returns 0, EEXIST when a file took the name
+// meanwhile, or another errno.
+int create_whole(const char* path, const char* bytes, std::size_t size) {
+    const char* slash = std::strrchr(path, '/');
+    char folder[PATH_MAX] = ".";
+    const char* name = path;
+    if (slash != nullptr) {
+        const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+        if (length >= sizeof folder) return ENAMETOOLONG;
+        std::memcpy(folder, path, length);
+        folder[length] = '\0';
+        name = slash + 1;
+    }
+    const descriptor directory(::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0) return errno;
+    new_file file;
+    int error = file.create(directory.get(), ".mq-append");
+    if (error != 0) return error;
+    // The mode open(path, O_CREAT, 0666) would have given it.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(file.fd(), 0666 & ~mask) != 0) return errno;
+    error = write_all(file.fd(), bytes, size);
+    if (error == 0 && ::fsync(file.fd()) != 0) error = errno;
+    if (error == 0) error = file.put_in_place(name, false);
+    if (error != 0) return error;
+    // The new name lasts once the folder is on the disk too.
+    ::fsync(directory.get());
+    return 0;
+}
+
+}  // namespace
 
 bool append_whole(const char* path, const char* bytes, std::size_t size) {
     // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging.
     constexpr int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
-    bool created = true;
-    descriptor file(::open(path, flags | O_CREAT | O_EXCL, 0666));
-    if (file.get() < 0 && errno == EEXIST) {
-        created = false;
-        file.reset(::open(path, flags));
+    descriptor file(::open(path, flags));
+    if (file.get() < 0 && errno == ENOENT) {
+        const int error = create_whole(path, bytes, size);
+        if (error != EEXIST) return error == 0;
+        file.reset(::open(path, flags));  // made meanwhile: appended to after all
     }
+    if (file.get() < 0) return false;
     const int fd = file.get();
-    if (fd < 0) return false;
     struct stat before {};
     const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
 
@@ -31,8 +70,6 @@ bool append_whole(const char* path, const char* bytes, std::size_t size) {
         }
     }
     // Once fsync has succeeded the bytes are on the disk, whatever close says.
-    file.reset();
-    if (!stored && created) ::unlink(path);
     return stored;
 }
 

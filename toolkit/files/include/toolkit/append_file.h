@@ -8,8 +8,10 @@ namespace mq {
 
 // Appends size bytes to the file at path, creating it when missing, and
 // waits until they are on the disk. Returns false when that fails; the file
-// is then as it was: cut back to its old length, or removed when this call
-// created it. A FIFO without a reader fails at once instead of hanging.
+// is then as it was: cut back to its old length, or not there when it was
+// not there before. A missing file is made whole beside its name before it
+// takes it, so that no kill leaves it cut short. A FIFO without a reader
+// fails at once instead of hanging.
 bool append_whole(const char* path, const char* bytes, std::size_t size);
 
 }  // namespace mq
