@@ -224,38 +224,6 @@ int copy_file(int source_directory, const char* source_name, destination& target
     return 0;
 }
 
-// Reads the decimal number at text, without a leading zero and at most
-// max; moves text past it. Returns false when there is none.
-bool read_number(const char*& text, unsigned long max, unsigned long& number) {
-    if (*text < '1' || *text > '9') return false;
-    number = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        number = number * 10 + static_cast<unsigned long>(*text - '0');
-        if (number > max) return false;
-    }
-    return true;
-}
-
-// Removes name from directory when it is the hidden file of a copy whose
-// process is gone: a copy killed after it gave its new file a hidden name
-// and before it renamed it. Only a plain file of exactly that name goes,
-// and only when no process of that id is there.
-void remove_if_left_by_a_copy(int directory, const char* name) {
-    constexpr std::size_t prefix_length = sizeof hidden_prefix - 1;
-    if (std::strncmp(name, hidden_prefix, prefix_length) != 0 || name[prefix_length] != '-') return;
-    const char* rest = name + prefix_length + 1;
-    unsigned long pid = 0;
-    unsigned long count = 0;
-    if (!read_number(rest, INT_MAX, pid) || *rest++ != '-' || !read_number(rest, UINT_MAX, count) ||
-        *rest != '\0')
-        return;
-    if (!process_gone(static_cast<pid_t>(pid))) return;
-    struct stat status;
-    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
-        return;
-    (void)::unlinkat(directory, name, 0);
-}
-
 bool same_file(int directory_a, const char* a, int directory_b, const char* b) {
     struct stat x;
     struct stat y;
@@ -308,7 +276,7 @@ bool copy_files(const disk_command& command) {
     }
 
     // What copies into this folder left behind when they were killed.
-    (void)for_each_entry(target.directory.get(), remove_if_left_by_a_copy);
+    new_file::remove_leftovers(target.directory.get(), hidden_prefix);
 
     int copied = 0;
     bool overwrite_all = false;

@@ -138,10 +138,6 @@ int count_matches(const file_set& set, const char* pattern, entry_kind kind, std
     });
 }
 
-int for_each_entry(int directory, void (*visit)(int directory, const char* name)) {
-    return read_entries(directory, [&](const char* name) { visit(directory, name); });
-}
-
 std::size_t match_count() {
     return matches.starts.size();
 }

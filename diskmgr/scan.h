@@ -54,11 +54,6 @@ int collect_matches(const file_set& set, entry_kind kind);
 // of kind. Returns 0 or the errno of a failed read of the directory.
 int count_matches(const file_set& set, const char* pattern, entry_kind kind, std::size_t& count);
 
-// Calls visit with directory and the name of each of its entries. visit
-// may remove the entry it is given, but reads no directory itself. Returns
-// 0 or the errno of a failed read.
-int for_each_entry(int directory, void (*visit)(int directory, const char* name));
-
 // The matches of the last collect_matches, valid until the next one.
 std::size_t match_count();
 const char* match_name(std::size_t index);

@@ -380,6 +380,8 @@ write_back_result write_back(const std::string& target, std::string_view bytes,
         result.error = errno;
         return result;
     }
+    // What write-backs into this folder left when they were killed.
+    new_file::remove_leftovers(directory, ".mq-edit");
     if (now != nullptr) {
         result.error = may_write(directory, name.base.c_str(), *now);
         if (result.error != 0) return result;

@@ -10,6 +10,9 @@
 //                    (SIGKILL, before the call is made)
 //   MQ_FAULT_REPORT  a file that gets, when the process ends, one line
 //                    "KIND COUNT" for each kind, then "injected N"
+//   MQ_FAULT_NAMED   when set, a file without a name (O_TMPFILE) cannot be
+//                    made, as on a file system that has none: every new
+//                    file then takes a hidden name first
 // Only calls that change files are counted: opens for writing, writes to
 // regular files, syncs of files and folders, and every rename, link and
 // unlink. Writes to the standard streams, terminals, pipes and devices pass
@@ -39,6 +42,7 @@ long fault_at = 0;
 int fault_error = 0;
 long counts[kinds] = {};
 long injected = 0;
+bool named_only = false;
 char report_path[4096] = "";
 
 template <typename F>
@@ -56,6 +60,7 @@ __attribute__((constructor)) void start() {
         }
     }
     if (const char* at = std::getenv("MQ_FAULT_AT")) fault_at = std::atol(at);
+    named_only = std::getenv("MQ_FAULT_NAMED") != nullptr;
     if (const char* error = std::getenv("MQ_FAULT_ERROR")) fault_error = std::atoi(error);
     if (const char* report = std::getenv("MQ_FAULT_REPORT"))
         std::snprintf(report_path, sizeof report_path, "%s", report);
@@ -92,6 +97,13 @@ bool fails(int k) {
     return true;
 }
 
+// An open the file system refuses here, before it is counted.
+bool refused(int flags) {
+    if (!active || !named_only || (flags & O_TMPFILE) != O_TMPFILE) return false;
+    errno = EOPNOTSUPP;
+    return true;
+}
+
 bool opens_for_writing(int flags) {
     return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 ||
            (flags & O_TMPFILE) == O_TMPFILE;
@@ -115,14 +127,14 @@ mode_t mode_argument(int flags, va_list arguments) {
 
 extern "C" {
 
-#define MQ_OPEN(name)                                                          \
-    int name(const char* path, int flags, ...) {                               \
-        va_list arguments;                                                     \
-        va_start(arguments, flags);                                            \
-        const mode_t mode = mode_argument(flags, arguments);                   \
-        va_end(arguments);                                                     \
-        if (opens_for_writing(flags) && fails(k_open)) return -1;              \
-        return real<int (*)(const char*, int, ...)>(#name)(path, flags, mode); \
+#define MQ_OPEN(name)                                                                 \
+    int name(const char* path, int flags, ...) {                                      \
+        va_list arguments;                                                            \
+        va_start(arguments, flags);                                                   \
+        const mode_t mode = mode_argument(flags, arguments);                          \
+        va_end(arguments);                                                            \
+        if (refused(flags) || (opens_for_writing(flags) && fails(k_open))) return -1; \
+        return real<int (*)(const char*, int, ...)>(#name)(path, flags, mode);        \
     }
 #define MQ_OPENAT(name)                                                                        \
     int name(int directory, const char* path, int flags, ...) {                                \
@@ -130,7 +142,7 @@ extern "C" {
         va_start(arguments, flags);                                                            \
         const mode_t mode = mode_argument(flags, arguments);                                   \
         va_end(arguments);                                                                     \
-        if (opens_for_writing(flags) && fails(k_open)) return -1;                              \
+        if (refused(flags) || (opens_for_writing(flags) && fails(k_open))) return -1;          \
         return real<int (*)(int, const char*, int, ...)>(#name)(directory, path, flags, mode); \
     }
 MQ_OPEN(open)

@@ -1,6 +1,8 @@
 // Faults injected into every path that changes a file: SAVE, the creator's
-// append, COPY to a new name, over a file and in place, DEL and REN. Each
-// program runs as built, in batch mode, with the fault library preloaded
+// append, COPY to a new name, over a file and in place, DEL, REN, and mq
+// edit's copy to edit and its write-back. Each program runs as built, in
+// batch mode (mq edit with an editor that changes a word), with the fault
+// library preloaded
 // (fault_shim.cpp). A first run without a fault counts the calls of each
 // kind that change files; then each of those calls in turn fails with
 // ENOSPC, EIO and EACCES, or the process is killed just before it. After
@@ -87,6 +89,7 @@ struct outcome {
 
 // What one path that changes files is given and what it should leave.
 struct scenario {
+    const char* name;
     std::vector<std::string> command;  // the program in MQ_BIN and its arguments
     std::string input;                 // its standard input
     bool as_nobody = false;            // run as the user nobody
@@ -98,9 +101,11 @@ struct scenario {
     // fails or a kill comes once its room is reserved: there is nowhere
     // to put a second copy. Such a run must then say that it failed.
     bool in_place = false;
+    const char* editor = nullptr;  // VISUAL, for mq edit
 };
 
-class Faults : public mq::test_support::fresh_directory {
+class Faults : public mq::test_support::fresh_directory,
+               public ::testing::WithParamInterface<scenario> {
   public:
     Faults() : fresh_directory(true) {}
 
@@ -119,7 +124,8 @@ class Faults : public mq::test_support::fresh_directory {
         }
     }
 
-    outcome run(const scenario& s, const std::optional<fault>& f) {
+    // named: as on a file system that makes no file without a name.
+    outcome run(const scenario& s, const std::optional<fault>& f, bool named) {
         const fs::path report = directory() / "report";
         const fs::path screen = directory() / "screen";
         fs::remove(report);
@@ -138,6 +144,7 @@ class Faults : public mq::test_support::fresh_directory {
             const int null = open("/dev/null", O_WRONLY);
             if (out < 0 || null < 0 || dup2(out, 1) < 0 || dup2(null, 2) < 0) _exit(122);
             setenv("TMPDIR", (work() / "tmp").c_str(), 1);
+            if (s.editor != nullptr) setenv("VISUAL", s.editor, 1);
             setenv("MQ_FAULT_REPORT", report.c_str(), 1);
             setenv("MQ_FAULT_PID", std::to_string(getpid()).c_str(), 1);
             if (f) {
@@ -145,6 +152,7 @@ class Faults : public mq::test_support::fresh_directory {
                 setenv("MQ_FAULT_AT", std::to_string(f->at).c_str(), 1);
                 setenv("MQ_FAULT_ERROR", std::to_string(f->error).c_str(), 1);
             }
+            if (named) setenv("MQ_FAULT_NAMED", "1", 1);
             setenv("LD_PRELOAD", MQ_FAULT_SHIM, 1);
             if (s.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(123);
             alarm(20);
@@ -178,14 +186,15 @@ class Faults : public mq::test_support::fresh_directory {
     static bool working_file(const std::string& name) {
         const std::string base = fs::path(name).filename().string();
         return base.rfind(".mq-copy-", 0) == 0 || base.rfind(".mq-edit-", 0) == 0 ||
-               base.rfind("mq-edit-", 0) == 0 || name.rfind("tmp/mq-edit-", 0) == 0;
+               base.rfind(".mq-append-", 0) == 0 || base.rfind("mq-edit-", 0) == 0 ||
+               name.rfind("tmp/mq-edit-", 0) == 0;
     }
 
     // Injects every fault in turn; returns what went wrong, "" when nothing did.
-    std::string survive_every_fault(const scenario& s) {
+    std::string survive_every_fault(const scenario& s, bool named) {
         reset(s);
         const tree before = read_tree(work());
-        const outcome clean = run(s, std::nullopt);
+        const outcome clean = run(s, std::nullopt, named);
         const tree after = read_tree(work());
         if (clean.killed || clean.report.empty()) return "the run without a fault did not end";
         if (after != s.after) {
@@ -200,7 +209,7 @@ class Faults : public mq::test_support::fresh_directory {
                 for (const int error : {ENOSPC, EIO, EACCES, 0}) {
                     const fault f = {kind, at, error};
                     reset(s);
-                    const outcome faulted = run(s, f);
+                    const outcome faulted = run(s, f, named);
                     std::string problem;
                     if (!faulted.killed && faulted.report.empty()) {
                         problem = "the program ended without its report, status " +
@@ -208,7 +217,7 @@ class Faults : public mq::test_support::fresh_directory {
                     } else if (!faulted.killed && faulted.report.at("injected") == 0) {
                         continue;  // the path took another way before the call
                     } else {
-                        problem = check(s, f, before, clean, faulted);
+                        problem = check(s, f, named, before, clean, faulted);
                     }
                     ++injected;
                     if (problem.empty()) {
@@ -219,16 +228,16 @@ class Faults : public mq::test_support::fresh_directory {
                 }
             }
         }
-        std::printf("%s: %d faults injected, %d survived\n", s.command[0].c_str(), injected,
-                    survived);
+        std::printf("%s%s: %d faults injected, %d survived\n", s.name,
+                    named ? ", files named first" : "", injected, survived);
         if (injected == 0) problems += "no fault was injected\n";
         return problems;
     }
 
     // Each file old or new; a working file only after a kill or a failed
     // removal, and gone after the next run.
-    std::string check(const scenario& s, const fault& f, const tree& before, const outcome& clean,
-                      const outcome& faulted) {
+    std::string check(const scenario& s, const fault& f, bool named, const tree& before,
+                      const outcome& clean, const outcome& faulted) {
         const tree now = read_tree(work());
         std::string problems;
         bool leftovers = false;
@@ -269,7 +278,7 @@ class Faults : public mq::test_support::fresh_directory {
         if (!faulted.killed && !done && !said_so)
             problems += "the run did not do its work and ended as if it had; ";
         if (leftovers) {
-            run(s, std::nullopt);
+            run(s, std::nullopt, named);
             for (const auto& [name, bytes] : read_tree(work())) {
                 if (working_file(name) && s.after.count(name) == 0)
                     problems += name + " is left after the next run; ";
@@ -280,6 +289,7 @@ class Faults : public mq::test_support::fresh_directory {
 };
 
 const std::string program_text = "PRINT\r\nHello\r\nCONCLUSIONS\r\n";
+const std::string edited_text = "PRINT\r\nGoodbye\r\nCONCLUSIONS\r\n";
 
 void write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -290,104 +300,99 @@ tree with_tmp(tree entries) {
     return entries;
 }
 
-// SAVE of a program of two lines, to a new file and after an old program.
-TEST_F(Faults, Save) {
-    const std::string keys = "PROG\nSTART\nCLS\nEND\nSAVE\nP\nFINISH\n";
-    const std::string saved = "CLS\r\nEND\r\n";
-    EXPECT_EQ(survive_every_fault(
-                  {{"editor"}, keys, false, [](const fs::path&) {}, with_tmp({{"P.MQP", saved}})}),
-              "");
-    EXPECT_EQ(survive_every_fault({{"editor"},
-                                   keys,
-                                   false,
-                                   [](const fs::path& w) { write(w / "P.MQP", program_text); },
-                                   with_tmp({{"P.MQP", program_text + saved}})}),
-              "");
-}
-
-// The creator's setup, appended to a new file and to one that has lines.
-TEST_F(Faults, CreatorAppend) {
-    const std::string keys = "KB\nThe title\n\n";
-    EXPECT_EQ(survive_every_fault({{"creator"},
-                                   keys,
-                                   false,
-                                   [](const fs::path&) {},
-                                   with_tmp({{"KB.INF", "The title\r\n"}})}),
-              "");
-    EXPECT_EQ(survive_every_fault({{"creator"},
-                                   keys,
-                                   false,
-                                   [](const fs::path& w) { write(w / "KB.INF", "Old\r\n"); },
-                                   with_tmp({{"KB.INF", "Old\r\nThe title\r\n"}})}),
-              "");
-}
-
-// COPY from the disk manager's menu (its second row), then y for the
-// question. The input ends there: a message that waits for a key is then
-// the last screen.
+// The editor: a program of two lines, then SAVE under P and FINISH.
+const std::string save_keys = "PROG\nSTART\nCLS\nEND\nSAVE\nP\nFINISH\n";
+const std::string saved = "CLS\r\nEND\r\n";
+// The creator: a setup file's name and title, then Yes.
+const std::string setup_keys = "KB\nThe title\n\n";
+// The disk manager's menu: COPY is its second row, DEL its third, REN its
+// fourth; y answers COPY's question. The input ends after the command, so
+// that a message that waits for a key is the last screen.
 const std::string copy_keys = "\x1b[B\na.txt\nb.txt\ny\n";
+const std::string delete_keys = "\x1b[B\x1b[B\na.txt\n";
+const std::string rename_keys = "\x1b[B\x1b[B\x1b[B\na.txt\nc.txt\n";
 
-TEST_F(Faults, CopyToANewName) {
-    EXPECT_EQ(survive_every_fault({{"diskmgr"},
-                                   copy_keys,
-                                   false,
-                                   [](const fs::path& w) { write(w / "a.txt", "new\n"); },
-                                   with_tmp({{"a.txt", "new\n"}, {"b.txt", "new\n"}})}),
-              "");
+void nothing(const fs::path&) {}
+void an_old_program(const fs::path& w) {
+    write(w / "P.MQP", program_text);
+}
+void an_old_setup(const fs::path& w) {
+    write(w / "KB.INF", "Old\r\n");
+}
+void a_source(const fs::path& w) {
+    write(w / "a.txt", "new\n");
+}
+void a_source_and_a_target(const fs::path& w) {
+    write(w / "a.txt", "new\n");
+    write(w / "b.txt", "old, and longer than the new\n");
+}
+// A folder the user may not add to, and a target the user may write.
+void a_target_of_nobody(const fs::path& w) {
+    a_source_and_a_target(w);
+    ASSERT_EQ(chown((w / "b.txt").c_str(), 65534, 65534), 0);
+}
+void two_files(const fs::path& w) {
+    write(w / "a.txt", "A\n");
+    write(w / "b.txt", "B\n");
 }
 
-TEST_F(Faults, CopyOverAFile) {
-    EXPECT_EQ(survive_every_fault({{"diskmgr"},
-                                   copy_keys,
-                                   false,
-                                   [](const fs::path& w) {
-                                       write(w / "a.txt", "new\n");
-                                       write(w / "b.txt", "old, and longer than the new\n");
-                                   },
-                                   with_tmp({{"a.txt", "new\n"}, {"b.txt", "new\n"}})}),
-              "");
+const tree copied = with_tmp({{"a.txt", "new\n"}, {"b.txt", "new\n"}});
+
+const scenario scenarios[] = {
+    {"SaveToANewFile", {"editor"}, save_keys, false, nothing, with_tmp({{"P.MQP", saved}})},
+    {"SaveAfterAProgram",
+     {"editor"},
+     save_keys,
+     false,
+     an_old_program,
+     with_tmp({{"P.MQP", program_text + saved}})},
+    {"CreatorToANewFile",
+     {"creator"},
+     setup_keys,
+     false,
+     nothing,
+     with_tmp({{"KB.INF", "The title\r\n"}})},
+    {"CreatorAfterASetup",
+     {"creator"},
+     setup_keys,
+     false,
+     an_old_setup,
+     with_tmp({{"KB.INF", "Old\r\nThe title\r\n"}})},
+    {"CopyToANewName", {"diskmgr"}, copy_keys, false, a_source, copied},
+    {"CopyOverAFile", {"diskmgr"}, copy_keys, false, a_source_and_a_target, copied},
+    {"CopyInPlace", {"diskmgr"}, copy_keys, true, a_target_of_nobody, copied, {}, true},
+    {"Delete", {"diskmgr"}, delete_keys, false, two_files, with_tmp({{"b.txt", "B\n"}})},
+    {"Rename",
+     {"diskmgr"},
+     rename_keys,
+     false,
+     two_files,
+     with_tmp({{"b.txt", "B\n"}, {"c.txt", "A\n"}})},
+    // mq edit with an editor that changes one word: the copy to edit, then
+    // the file written back; a failed write-back may keep the user's text.
+    {"EditExportAndWriteBack",
+     {"mq", "edit", "P.MQP"},
+     "",
+     false,
+     an_old_program,
+     with_tmp({{"P.MQP", edited_text}}),
+     {edited_text, "PRINT\nGoodbye\nCONCLUSIONS\n"},
+     false,
+     "sed -i s/Hello/Goodbye/"},
+};
+
+TEST_P(Faults, EveryFileIsItsOldOrItsNewSelf) {
+    if (GetParam().as_nobody && geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the program as another user";
+    // New files made without a name, and, as where the file system cannot,
+    // under a hidden name first.
+    EXPECT_EQ(survive_every_fault(GetParam(), false), "");
+    EXPECT_EQ(survive_every_fault(GetParam(), true), "");
 }
 
-// A folder the user may not add to, and a target the user may write: the
-// target is rewritten where it stands.
-TEST_F(Faults, CopyInPlace) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the copy as another user";
-    EXPECT_EQ(survive_every_fault({{"diskmgr"},
-                                   copy_keys,
-                                   true,
-                                   [](const fs::path& w) {
-                                       write(w / "a.txt", "new\n");
-                                       write(w / "b.txt", "old, and longer than the new\n");
-                                       ASSERT_EQ(chown((w / "b.txt").c_str(), 65534, 65534), 0);
-                                   },
-                                   with_tmp({{"a.txt", "new\n"}, {"b.txt", "new\n"}}),
-                                   {},
-                                   true}),
-              "");
-}
-
-TEST_F(Faults, Delete) {
-    EXPECT_EQ(survive_every_fault({{"diskmgr"},
-                                   "\x1b[B\x1b[B\na.txt\n",
-                                   false,
-                                   [](const fs::path& w) {
-                                       write(w / "a.txt", "A\n");
-                                       write(w / "b.txt", "B\n");
-                                   },
-                                   with_tmp({{"b.txt", "B\n"}})}),
-              "");
-}
-
-TEST_F(Faults, Rename) {
-    EXPECT_EQ(survive_every_fault({{"diskmgr"},
-                                   "\x1b[B\x1b[B\x1b[B\na.txt\nc.txt\n",
-                                   false,
-                                   [](const fs::path& w) {
-                                       write(w / "a.txt", "A\n");
-                                       write(w / "b.txt", "B\n");
-                                   },
-                                   with_tmp({{"b.txt", "B\n"}, {"c.txt", "A\n"}})}),
-              "");
-}
+INSTANTIATE_TEST_SUITE_P(EveryPath, Faults, ::testing::ValuesIn(scenarios),
+                         [](const ::testing::TestParamInfo<scenario>& named) {
+                             return std::string(named.param.name);
+                         });
 
 }  // namespace

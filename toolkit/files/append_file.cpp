@@ -14,25 +14,15 @@
 namespace mq {
 namespace {
 
-// Makes the file at path, which does not exist, whole beside its name and
-// then gives it the name, so that a process killed half-way never leaves a
-// file cut short under it. Returns 0, EEXIST when a file took the name
-// meanwhile, or another errno.
-int create_whole(const char* path, const char* bytes, std::size_t size) {
-    const char* slash = std::strrchr(path, '/');
-    char folder[PATH_MAX] = ".";
-    const char* name = path;
-    if (slash != nullptr) {
-        const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-        if (length >= sizeof folder) return ENAMETOOLONG;
-        std::memcpy(folder, path, length);
-        folder[length] = '\0';
-        name = slash + 1;
-    }
-    const descriptor directory(::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() < 0) return errno;
+constexpr char hidden_prefix[] = ".mq-append";
+
+// Makes the file name in directory, which does not exist, whole beside its
+// name and then gives it the name, so that a process killed half-way never
+// leaves a file cut short under it. Returns 0, EEXIST when a file took the
+// name meanwhile, or another errno.
+int create_whole(int directory, const char* name, const char* bytes, std::size_t size) {
     new_file file;
-    int error = file.create(directory.get(), ".mq-append");
+    int error = file.create(directory, hidden_prefix);
     if (error != 0) return error;
     // The mode open(path, O_CREAT, 0666) would have given it.
     const mode_t mask = ::umask(0);
@@ -40,23 +30,40 @@ int create_whole(const char* path, const char* bytes, std::size_t size) {
     if (::fchmod(file.fd(), 0666 & ~mask) != 0) return errno;
     error = write_all(file.fd(), bytes, size);
     if (error == 0 && ::fsync(file.fd()) != 0) error = errno;
-    if (error == 0) error = file.put_in_place(name, false);
+    if (error == 0) error = file.put_in_place_if_free(name);
     if (error != 0) return error;
     // The new name lasts once the folder is on the disk too.
-    ::fsync(directory.get());
+    ::fsync(directory);
     return 0;
 }
 
 }  // namespace
 
 bool append_whole(const char* path, const char* bytes, std::size_t size) {
+    const char* slash = std::strrchr(path, '/');
+    char folder[PATH_MAX] = ".";
+    const char* name = path;
+    if (slash != nullptr) {
+        const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+        if (length >= sizeof folder) return false;
+        std::memcpy(folder, path, length);
+        folder[length] = '\0';
+        name = slash + 1;
+    }
+    // O_PATH: a folder the user may write but not list still takes the file.
+    const descriptor directory(::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0) return false;
+    // What appends that made a file here left when they were killed.
+    new_file::remove_leftovers(directory.get(), hidden_prefix);
+
     // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging.
     constexpr int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
-    descriptor file(::open(path, flags));
+    descriptor file(::openat(directory.get(), name, flags));
     if (file.get() < 0 && errno == ENOENT) {
-        const int error = create_whole(path, bytes, size);
+        const int error = create_whole(directory.get(), name, bytes, size);
         if (error != EEXIST) return error == 0;
-        file.reset(::open(path, flags));  // made meanwhile: appended to after all
+        file.reset(
+            ::openat(directory.get(), name, flags));  // made meanwhile: appended to after all
     }
     if (file.get() < 0) return false;
     const int fd = file.get();

@@ -1,10 +1,16 @@
 #include "toolkit/new_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+
+#include "toolkit/file_rules.h"
 
 namespace mq {
 namespace {
@@ -16,7 +22,57 @@ bool can_link_anonymous() {
     return can;
 }
 
+// Reads the decimal number at text, without a leading zero and at most
+// max; moves text past it. Returns false when there is none.
+bool read_number(const char*& text, unsigned long max, unsigned long& number) {
+    if (*text < '1' || *text > '9') return false;
+    number = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        number = number * 10 + static_cast<unsigned long>(*text - '0');
+        if (number > max) return false;
+    }
+    return true;
+}
+
+// Removes name from directory when it is a hidden name this class gave
+// under prefix to a process that is gone. Only a plain file of exactly that
+// name goes ("PREFIX-PID-COUNT"), and only when no process of that id is there.
+void remove_if_left(int directory, const char* name, const char* prefix) {
+    const std::size_t prefix_length = std::strlen(prefix);
+    if (std::strncmp(name, prefix, prefix_length) != 0 || name[prefix_length] != '-') return;
+    const char* rest = name + prefix_length + 1;
+    unsigned long pid = 0;
+    unsigned long count = 0;
+    if (!read_number(rest, INT_MAX, pid) || *rest++ != '-' || !read_number(rest, UINT_MAX, count) ||
+        *rest != '\0')
+        return;
+    if (!process_gone(static_cast<pid_t>(pid))) return;
+    struct stat status;
+    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+        return;
+    (void)::unlinkat(directory, name, 0);
+}
+
 }  // namespace
+
+// The listing reads the folder in blocks into fixed memory, from a
+// descriptor of its own, so that it allocates nothing.
+void new_file::remove_leftovers(int directory, const char* prefix) {
+    const int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    alignas(dirent64) char block[8192];
+    for (;;) {
+        const ssize_t got = ::getdents64(listed, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(block + offset);
+            offset += entry->d_reclen;
+            remove_if_left(directory, entry->d_name, prefix);
+        }
+    }
+    ::close(listed);
+}
 
 // The next hidden name of this process beside the target: prefix, the
 // process and a count.

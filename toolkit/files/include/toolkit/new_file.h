@@ -38,6 +38,12 @@ class new_file {
     // Closes the file, giving its blocks back unless it took its name.
     void discard();
 
+    // Removes from the directory the hidden files made with prefix by
+    // processes that are gone: one killed after its file got a hidden name
+    // and before the file took its own leaves it. Only plain files named
+    // exactly as create names them go.
+    static void remove_leftovers(int directory, const char* prefix);
+
   private:
     bool next_hidden_name();
 
