@@ -68,8 +68,7 @@ class renderer {
     // so that it is never seen jumping about. A shorter frame arrives whole.
     static constexpr std::size_t whole_frame_bytes = 1400;
 
-    // A way to move the terminal's cursor: its bytes and whether it is an
-    // absolute move.
+    // The bytes of one way to move the terminal's cursor.
     struct move {
         char bytes[24];
         std::size_t length = 0;
