@@ -39,8 +39,10 @@ class name_list {
         int start;
         int length;
     };
-    entry entries_[max_names] = {};
-    char pool_[pool_size] = {};
+    // Read only below count_ and used_: no initial value, so that a list in
+    // static storage costs no page until names are added.
+    entry entries_[max_names];
+    char pool_[pool_size];
 };
 
 // Where a name prompt finds its candidates.

@@ -79,10 +79,13 @@ class line_editor {
     bool rows_saved_[screen_rows] = {};
     cell saved_rows_[screen_rows][screen_columns] = {};
     name_list found_;
-    char text_[max_capacity] = {};
-    char draft_[max_capacity] = {};  // the line being typed while a history line is shown
+    // The texts are read only up to their lengths, so they need no initial
+    // value: an editor in static storage then costs no page for them until
+    // a line is typed.
+    char text_[max_capacity];
+    char draft_[max_capacity];  // the line being typed while a history line is shown
     int killed_length_ = 0;
-    char killed_[max_capacity] = {};  // the text the last kills cut
+    char killed_[max_capacity];  // the text the last kills cut
 };
 
 }  // namespace mq
