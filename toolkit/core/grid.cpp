@@ -9,11 +9,11 @@ namespace {
 
 // Every one of count cells becomes c: eight cells at a time copied from a
 // block of eight, the rest one by one.
-void fill_cells(cell* cells, std::size_t count, cell c) {
+void fill_cells(cell* cells, int count, cell c) {
     cell block[8];
     for (cell& b : block)
         b = c;
-    std::size_t at = 0;
+    int at = 0;
     for (; at + 8 <= count; at += 8)
         std::memcpy(cells + at, block, sizeof block);
     for (; at < count; ++at)
@@ -42,7 +42,8 @@ void grid_reset(screen_grid& grid) {
 }
 
 void grid_clear(screen_grid& grid) {
-    fill_cells(&grid.cells[0][0], screen_rows * screen_columns, cell{' ', grid.fg, grid.bg});
+    for (int row = 1; row <= screen_rows; ++row)
+        fill_row(grid, row);
     grid.cursor_column = 1;
     grid.cursor_row = 1;
 }
@@ -117,8 +118,9 @@ void grid_fill(screen_grid& grid, unsigned char byte, int count) {
     }
     while (count > 0) {
         const int run = std::min(count, screen_columns - grid.cursor_column + 1);
-        fill_cells(&grid.cells[grid.cursor_row - 1][grid.cursor_column - 1],
-                   static_cast<std::size_t>(run), cell{byte, grid.fg, grid.bg});
+        if (run <= 0) return;  // the cursor is always on the grid
+        fill_cells(&grid.cells[grid.cursor_row - 1][grid.cursor_column - 1], run,
+                   cell{byte, grid.fg, grid.bg});
         count -= run;
         grid.cursor_column += run;
         if (grid.cursor_column > screen_columns) line_feed(grid);
