@@ -30,18 +30,6 @@ struct state {
     bool operator==(const state&) const = default;
 };
 
-struct state_hash {
-    std::size_t operator()(const state& s) const {
-        std::uint64_t h = static_cast<std::uint32_t>(s.line);
-        for (const std::int64_t part :
-             {std::int64_t{s.value}, std::int64_t{s.excluded}, std::int64_t{s.asked},
-              std::int64_t{s.pending_ask}, std::int64_t{s.row}, std::int64_t(s.kind)}) {
-            h = (h ^ static_cast<std::uint64_t>(part)) * 0x100000001B3ull;
-        }
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-};
-
 // Small sets of ids, each stored once; set 0 is the empty set.
 class set_table {
   public:
@@ -95,6 +83,75 @@ class set_table {
     std::unordered_map<std::vector<std::int32_t>, std::int32_t, vector_hash> ids_;
 };
 
+// An open-addressing table of ids, for the texts and states the explorer
+// meets: find_or_add(hash, same, add) gives the id of the entry that `same`
+// accepts, or the one `add` makes. It allocates only when it grows.
+class id_table {
+  public:
+    explicit id_table(std::size_t expected = 0) {
+        std::size_t capacity = 64;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        entries_.assign(capacity, entry{0, -1});
+    }
+
+    template <class Same, class Add>
+    std::int32_t find_or_add(std::uint64_t hash, Same same, Add add) {
+        hash = mixed(hash);
+        if ((count_ + 1) * 2 > entries_.size()) grow();
+        std::size_t at = static_cast<std::size_t>(hash) & (entries_.size() - 1);
+        for (;; at = (at + 1) & (entries_.size() - 1)) {
+            entry& e = entries_[at];
+            if (e.id < 0) {
+                e = {hash, add()};
+                ++count_;
+                return e.id;
+            }
+            if (e.hash == hash && same(e.id)) return e.id;
+        }
+    }
+
+  private:
+    struct entry {
+        std::uint64_t hash;
+        std::int32_t id;
+    };
+    // Spreads every bit of a hash over the low bits that pick the entry.
+    static std::uint64_t mixed(std::uint64_t h) {
+        h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+        h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+        return h ^ (h >> 31);
+    }
+    void grow() {
+        std::vector<entry> old(std::max<std::size_t>(64, entries_.size() * 2), entry{0, -1});
+        old.swap(entries_);
+        for (const entry& e : old) {
+            if (e.id < 0) continue;
+            std::size_t at = static_cast<std::size_t>(e.hash) & (entries_.size() - 1);
+            while (entries_[at].id >= 0)
+                at = (at + 1) & (entries_.size() - 1);
+            entries_[at] = e;
+        }
+    }
+    std::vector<entry> entries_;
+    std::size_t count_ = 0;
+};
+
+std::uint64_t text_hash(std::string_view text, bool upper) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : text)
+        h = (h ^ static_cast<unsigned char>(upper ? upper_case(c) : c)) * 0x100000001B3ull;
+    return h;
+}
+
+bool same_upper(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upper_case(a[i]) != upper_case(b[i])) return false;
+    }
+    return true;
+}
+
 // A slot as C text, up to its terminator.
 std::string_view slot_text(const consultation& run, std::int32_t slot) {
     const program_line& line = consultation_line(run, slot);
@@ -142,7 +199,9 @@ class explorer_events final : public consultation_events {
             } else {
                 outcome = false;
                 match_possible = can_match;
-                if (v != no_value && matchable_[static_cast<std::size_t>(v)])
+                // A value no later line holds is dropped from the set anyway.
+                if (v != no_value && matchable_[static_cast<std::size_t>(v)] &&
+                    last_value_slot_[static_cast<std::size_t>(v)] > expected)
                     current.excluded = sets.with(current.excluded, v);
             }
         }
@@ -155,7 +214,7 @@ class explorer_events final : public consultation_events {
         return outcome;
     }
 
-    void carried_out(const consultation& run, std::int32_t slot, keyword k) override {
+    void carried_out(const consultation&, std::int32_t slot, keyword k) override {
         explored_line& here = line(slot);
         here.carried_out |= bit(k);
         switch (k) {
@@ -174,7 +233,7 @@ class explorer_events final : public consultation_events {
                     here.screen_overflow = true;
                     current.row = answer_row + 1;
                 }
-                const std::int32_t q = question_of(run, slot + 1);
+                const std::int32_t q = question_of(slot);
                 if (q >= 0) {
                     if (sets.contains(current.asked, q)) here.repeated_question = true;
                     current.asked = sets.with(current.asked, q);
@@ -265,10 +324,10 @@ class explorer_events final : public consultation_events {
                    : no_value;
     }
 
-    std::int32_t question_of(const consultation& run, std::int32_t slot) {
-        const std::string text(slot_text(run, slot));
-        const auto found = questions_.find(text);
-        return found == questions_.end() ? -1 : found->second;
+    std::int32_t question_of(std::int32_t ask_slot) const {
+        return ask_slot > 0 && static_cast<std::size_t>(ask_slot) < slot_question_.size()
+                   ? slot_question_[static_cast<std::size_t>(ask_slot)]
+                   : -1;
     }
 
     // Every slot that can stand as an expected answer gets the id of its
@@ -277,46 +336,76 @@ class explorer_events final : public consultation_events {
     void index(const consultation& run) {
         const std::size_t size = e_.lines_.size();
         slot_value_.assign(size, no_value);
-        std::unordered_map<std::string, std::int32_t> values;
+        slot_question_.assign(size, -1);
+        id_table values(size);
+        std::vector<std::int32_t> value_slot;  // a slot holding each value
+        value_slot.reserve(size);
         for (std::int32_t slot = 1; static_cast<std::size_t>(slot) < size; ++slot) {
             const std::string_view text = slot_text(run, slot);
             if (text.empty() || text.back() != '\n') continue;
-            std::string upper(text.substr(0, text.size() - 1));
-            for (char& c : upper)
-                c = upper_case(c);
-            const auto [at, added] =
-                values.try_emplace(upper, static_cast<std::int32_t>(values.size()));
-            if (added) {
-                e_.value_texts_.emplace_back(text.substr(0, text.size() - 1));
-                matchable_.push_back(std::all_of(upper.begin(), upper.end(), [](char c) {
-                    return typable_answer_byte(static_cast<unsigned char>(c));
-                }));
-                last_value_slot_.push_back(slot);
-            }
-            slot_value_[static_cast<std::size_t>(slot)] = at->second;
-            last_value_slot_[static_cast<std::size_t>(at->second)] = slot;
-            if (text == "ASK\n") {
-                const std::string question(slot_text(run, slot + 1));
-                const auto [q, new_question] =
-                    questions_.try_emplace(question, static_cast<std::int32_t>(questions_.size()));
-                if (new_question) last_question_slot_.push_back(slot);
-                last_question_slot_[static_cast<std::size_t>(q->second)] = slot;
-            }
+            const std::string_view answer = text.substr(0, text.size() - 1);
+            const std::int32_t v = values.find_or_add(
+                text_hash(answer, true),
+                [&](std::int32_t id) {
+                    const std::string_view known =
+                        slot_text(run, value_slot[static_cast<std::size_t>(id)]);
+                    return same_upper(known.substr(0, known.size() - 1), answer);
+                },
+                [&] {
+                    value_slot.push_back(slot);
+                    e_.value_texts_.emplace_back(answer);
+                    matchable_.push_back(std::all_of(answer.begin(), answer.end(), [](char c) {
+                        return typable_answer_byte(static_cast<unsigned char>(c));
+                    }));
+                    last_value_slot_.push_back(slot);
+                    return static_cast<std::int32_t>(value_slot.size() - 1);
+                });
+            slot_value_[static_cast<std::size_t>(slot)] = v;
+            last_value_slot_[static_cast<std::size_t>(v)] = slot;
+            if (text == "ASK\n") index_question(run, slot);
         }
         // The answer for "anything else": one that equals no expected answer.
         // Dashes of a growing length; 39 of them can equal no line at all.
         std::string other;
-        while (other.size() < 39 && values.count(other) != 0)
+        auto is_value = [&](const std::string& candidate) {
+            for (std::size_t id = 0; id < value_slot.size(); ++id) {
+                const std::string_view known = slot_text(run, value_slot[id]);
+                if (known.size() == candidate.size() + 1 &&
+                    known.substr(0, candidate.size()) == candidate)
+                    return true;
+            }
+            return false;
+        };
+        while (other.size() < 39 && is_value(other))
             other += '-';
         e_.other_answer_ = other;
+    }
+
+    // The question after the ASK line at slot gets the id of its exact text.
+    void index_question(const consultation& run, std::int32_t slot) {
+        const std::string_view question = slot_text(run, slot + 1);
+        const std::int32_t q = questions_.find_or_add(
+            text_hash(question, false),
+            [&](std::int32_t id) {
+                return slot_text(run, question_slot_[static_cast<std::size_t>(id)]) == question;
+            },
+            [&] {
+                question_slot_.push_back(slot + 1);
+                last_question_slot_.push_back(slot);
+                return static_cast<std::int32_t>(question_slot_.size() - 1);
+            });
+        slot_question_[static_cast<std::size_t>(slot)] = q;
+        last_question_slot_[static_cast<std::size_t>(q)] = slot;
     }
 
     exploration& e_;
     std::vector<std::int32_t> slot_value_;
     std::vector<bool> matchable_;
     std::vector<std::int32_t> last_value_slot_;
-    std::unordered_map<std::string, std::int32_t> questions_;
-    std::vector<std::int32_t> last_question_slot_;
+    id_table questions_;
+    std::vector<std::int32_t> question_slot_;       // the question line of each question id
+    std::vector<std::int32_t> slot_question_;       // the question id of each ASK line
+    std::vector<std::int32_t> last_question_slot_;  // the last ASK line asking it
     std::int32_t ask_slot_ = 0;
 };
 
@@ -338,10 +427,27 @@ void exploration::explore(consultation& run) {
         bool match;
     };
     std::vector<work> pending;
-    std::unordered_map<state, bool, state_hash> seen;
-    seen.reserve(size * 2);
+    // The states met so far, chained by the line they begin at: a pass
+    // always moves on to a later line, so each chain stays short and the
+    // chains are met in line order.
+    std::vector<state> states;
+    std::vector<std::int32_t> next_at_line;
+    std::vector<std::int32_t> first_at_line(size, -1);
+    states.reserve(size);
+    next_at_line.reserve(size);
+    // True when s is met for the first time.
+    auto first_time = [&](const state& s) {
+        std::int32_t& head = first_at_line[static_cast<std::size_t>(s.line)];
+        for (std::int32_t id = head; id >= 0; id = next_at_line[static_cast<std::size_t>(id)]) {
+            if (states[static_cast<std::size_t>(id)] == s) return false;
+        }
+        states.push_back(s);
+        next_at_line.push_back(head);
+        head = static_cast<std::int32_t>(states.size() - 1);
+        return true;
+    };
     const state first;
-    seen.emplace(first, true);
+    first_time(first);
     pending.push_back({first, -1, false});
     while (!pending.empty()) {
         const work w = pending.back();
@@ -361,7 +467,7 @@ void exploration::explore(consultation& run) {
         }
         if (result != step_result::next_line) continue;
         const state next = events.after(run.current_line);
-        if (seen.emplace(next, true).second) pending.push_back({next, events.answer_node, false});
+        if (first_time(next)) pending.push_back({next, events.answer_node, false});
     }
 }
 
