@@ -83,40 +83,4 @@ std::vector<std::string> text_lines(std::string_view bytes) {
     return lines;
 }
 
-std::vector<loaded_line> loaded_lines(std::string_view bytes) {
-    std::vector<loaded_line> lines;
-    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-    memory_source source(bytes.data(), bytes.size());
-    text_reader reader(source);
-    std::int32_t file_line = 1;
-    bool continued = false;
-    char slot[line_slot_size];
-    while (!reader.at_end()) {
-        const int length = reader.read_slot(slot, line_slot_size);
-        if (length == 0) break;
-        const bool has_newline = slot[length - 1] == '\n';
-        lines.push_back({std::string(slot, strnlen(slot, static_cast<std::size_t>(length))),
-                         file_line, continued, has_newline});
-        continued = !has_newline;
-        if (has_newline) ++file_line;
-    }
-    return lines;
-}
-
-int argument_count(std::string_view keyword) {
-    const statement_kind* kind = find_statement_kind(keyword);
-    return kind == nullptr ? -1 : kind->arguments;
-}
-
-std::string_view keyword_meaning(std::string_view keyword) {
-    const statement_kind* kind = find_statement_kind(keyword);
-    return kind == nullptr ? std::string_view() : kind->meaning;
-}
-
-std::string_view argument_meaning(std::string_view keyword, int n) {
-    const statement_kind* kind = find_statement_kind(keyword);
-    if (kind == nullptr || n < 1 || n > kind->arguments) return {};
-    return kind->argument_meanings[n - 1];
-}
-
 }  // namespace mq::quil

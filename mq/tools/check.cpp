@@ -18,8 +18,6 @@
 namespace mq::tools {
 namespace {
 
-constexpr char ctrl_z = 26;
-
 std::string lines_of(long count) {
     return std::to_string(count) + (count == 1 ? " line" : " lines");
 }
@@ -96,8 +94,8 @@ void check_bytes(std::string_view bytes, std::vector<diagnostic>& found) {
             continue;
         }
         ++length;
-        if (c == ctrl_z) {
-            if (bytes.find_first_not_of(ctrl_z, i) != std::string_view::npos) {
+        if (c == end_of_data) {
+            if (bytes.find_first_not_of(end_of_data, i) != std::string_view::npos) {
                 found.push_back({line,
                                  "Ctrl-Z byte at column " + std::to_string(length) +
                                      ": the runner reads nothing after it",
@@ -255,7 +253,7 @@ class path_findings {
         for (const quil::keyword k :
              {quil::keyword::print, quil::keyword::ask, quil::keyword::if_answer}) {
             if (!(carried_out & quil::bit(k))) continue;
-            const int needed = quil::argument_count(quil::keyword_text(k));
+            const int needed = quil::find_statement_kind(quil::keyword_text(k))->arguments;
             const std::int32_t available = last_data_ - slot;
             if (available >= needed) continue;
             warn(slot, "missing-operands",
@@ -318,29 +316,33 @@ class path_findings {
             count = 0;
         };
         // Count the saved programs first: each ends with its END line.
-        for (std::int32_t slot = 1; slot <= last_data_;) {
-            const quil::statement_kind* kind = exact_statement(run_, slot);
-            if (kind != nullptr && std::strcmp(kind->keyword, "END") == 0) {
-                ++programs;
-                open_program = false;
-            } else {
-                open_program = true;
-            }
-            slot += 1 + (kind != nullptr ? kind->arguments : 0);
-        }
+        const auto count_slots = static_cast<std::size_t>(std::max(last_data_, 0));
+        auto kind_of = [&](std::size_t i) {
+            return exact_statement(run_, static_cast<std::int32_t>(i) + 1);
+        };
+        auto is_end = [](const quil::statement_kind* kind) {
+            return kind != nullptr && std::strcmp(kind->keyword, "END") == 0;
+        };
+        quil::walk_statements(count_slots, kind_of,
+                              [&](std::size_t, const quil::statement_kind* kind, int argument) {
+                                  if (argument > 0) return;
+                                  if (is_end(kind)) ++programs;
+                                  open_program = !is_end(kind);
+                              });
         programs_ = programs + (open_program ? 1 : 0);
-        for (std::int32_t slot = 1; slot <= last_data_;) {
-            const quil::statement_kind* kind = exact_statement(run_, slot);
-            const quil::explored_line& here = paths_.line(slot);
-            const bool reached = here.examined || here.operand != 0;
-            if (kind != nullptr && std::strcmp(kind->keyword, "END") != 0 && !reached) {
-                if (count == 0) first = slot;
-                ++count;
-            } else if (reached) {
-                flush();
-            }
-            slot += 1 + (kind != nullptr ? kind->arguments : 0);
-        }
+        quil::walk_statements(count_slots, kind_of,
+                              [&](std::size_t i, const quil::statement_kind* kind, int argument) {
+                                  if (argument > 0) return;
+                                  const auto slot = static_cast<std::int32_t>(i) + 1;
+                                  const quil::explored_line& here = paths_.line(slot);
+                                  const bool reached = here.examined || here.operand != 0;
+                                  if (kind != nullptr && !is_end(kind) && !reached) {
+                                      if (count == 0) first = slot;
+                                      ++count;
+                                  } else if (reached) {
+                                      flush();
+                                  }
+                              });
         flush();
     }
 

@@ -41,19 +41,6 @@ bool load_named_program(const char* name, std::string& file, std::FILE* err) {
     return true;
 }
 
-std::vector<std::int32_t> file_lines_of_slots(const quil::consultation& run) {
-    std::vector<std::int32_t> lines(static_cast<std::size_t>(run.next_line) + 1, 0);
-    for (std::int32_t slot = 1; slot < run.next_line; ++slot)
-        lines[static_cast<std::size_t>(slot)] = quil::file_line(run, slot);
-    return lines;
-}
-
-std::int32_t file_line_of(const std::vector<std::int32_t>& file_lines, std::int32_t slot) {
-    return slot > 0 && static_cast<std::size_t>(slot) < file_lines.size()
-               ? file_lines[static_cast<std::size_t>(slot)]
-               : 0;
-}
-
 run_ending consult_to_end(quil::consultation& run, quil::consultation_events& events) {
     quil::start_consultation(run);
     quil::step_result step = quil::step_result::next_line;

@@ -21,13 +21,6 @@ quil::consultation& loaded_program();
 // says why not on err. file is the program file's name.
 bool load_named_program(const char* name, std::string& file, std::FILE* err);
 
-// The engine's file line of each table slot (quil::file_line), indexed by
-// slot. Slots past the loaded lines give 0.
-std::vector<std::int32_t> file_lines_of_slots(const quil::consultation& run);
-
-// The file line of a slot, from that table; 0 for none.
-std::int32_t file_line_of(const std::vector<std::int32_t>& file_lines, std::int32_t slot);
-
 // How a run ends.
 enum class run_ending : std::uint8_t { conclusions, past_end, out_of_answers };
 

@@ -166,33 +166,27 @@ int list_command(const char* name, std::FILE* out, std::FILE* err) {
     std::string file;
     std::string bytes;
     if (!read_named_program(name, file, bytes, err)) return 2;
-    const std::vector<std::string> lines = quil::text_lines(bytes.substr(0, bytes.find('\x1a')));
-    std::string keyword;  // the statement whose arguments are being listed
-    int argument = 0;
-    int arguments_left = 0;
+    const std::vector<std::string> lines = quil::text_lines(quil::data_of(bytes));
     std::string row;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        row = std::to_string(i + 1);
-        pad_to(row, number_width + 1);
-        std::string_view meaning;
-        if (arguments_left > 0) {
-            row.append(argument_indent, ' ');
-            meaning = quil::argument_meaning(keyword, ++argument);
-            --arguments_left;
-        } else {
-            keyword = lines[i];
-            argument = 0;
-            arguments_left = std::max(quil::argument_count(keyword), 0);
-            meaning = quil::keyword_meaning(keyword);
-        }
-        row += shown_text(lines[i]);
-        if (!meaning.empty()) {
-            pad_to(row, meaning_column);
-            row += meaning;
-        }
-        row += '\n';
-        if (std::fwrite(row.data(), 1, row.size(), out) != row.size()) break;
-    }
+    bool written = true;
+    quil::walk_statements(
+        lines.size(), [&](std::size_t i) { return quil::find_statement_kind(lines[i]); },
+        [&](std::size_t i, const quil::statement_kind* kind, int argument) {
+            row = std::to_string(i + 1);
+            pad_to(row, number_width + 1);
+            const char* meaning = kind == nullptr ? ""
+                                  : argument == 0 ? kind->meaning
+                                                  : kind->argument_meanings[argument - 1];
+            if (argument > 0) row.append(argument_indent, ' ');
+            row += shown_text(lines[i]);
+            if (meaning[0] != '\0') {
+                pad_to(row, meaning_column);
+                row += meaning;
+            }
+            row += '\n';
+            if (written && std::fwrite(row.data(), 1, row.size(), out) != row.size())
+                written = false;
+        });
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(err, "mq: cannot write the listing\n");
         return 2;

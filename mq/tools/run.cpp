@@ -115,9 +115,8 @@ struct reached {
 };
 
 std::vector<reached> conclusions_reached(const quil::consultation& run,
-                                         const std::vector<std::string>& answers,
-                                         const std::vector<std::int32_t>& file_line) {
-    auto line_of = [&](std::int32_t slot) { return file_line_of(file_line, slot); };
+                                         const std::vector<std::string>& answers) {
+    auto line_of = [&](std::int32_t slot) { return quil::file_line(run, slot); };
     std::vector<reached> all;
     for (std::int32_t j = 1; j < run.next_conclusion; ++j) {
         const quil::conclusion_source& source = run.sources[j];
@@ -336,8 +335,7 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
         return 2;
     }
 
-    const std::vector<std::int32_t> file_line = file_lines_of_slots(run);
-    const std::vector<reached> all = conclusions_reached(run, events.given, file_line);
+    const std::vector<reached> all = conclusions_reached(run, events.given);
     std::string text;
     if (options.format == run_format::json) {
         write_json(text, file, events.given, all, how);
@@ -366,9 +364,9 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
         return 1;
     }
     if (how == run_ending::out_of_answers) {
-        const auto slot = static_cast<std::size_t>(run.current_line);
+        const std::int32_t line = quil::file_line(run, run.current_line);
         std::fprintf(err, "mq: %s: the answers ran out at the question on line %d\n", file.c_str(),
-                     slot < file_line.size() ? file_line[slot] : run.current_line);
+                     line != 0 ? line : run.current_line);
         return 1;
     }
     return 0;

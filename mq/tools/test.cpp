@@ -299,15 +299,14 @@ std::string times(std::size_t count) {
 }
 
 // Runs one case; its reasons for failing go to reasons, one a line.
-void run_case(quil::consultation& run, const std::vector<std::int32_t>& file_lines,
-              const test_case& tested, std::string& reasons) {
+void run_case(quil::consultation& run, const test_case& tested, std::string& reasons) {
     keyed_events events(run, tested);
     const run_ending how = consult_to_end(run, events);
     const bool cut_short =
         how == run_ending::out_of_answers && tested.outcome != run_ending::out_of_answers;
     if (cut_short) {
         reasons += "  no answer for the question on line " +
-                   std::to_string(file_line_of(file_lines, events.unanswered_slot)) + ": \"" +
+                   std::to_string(quil::file_line(run, events.unanswered_slot)) + ": \"" +
                    events.unanswered + "\"\n";
     } else {
         for (std::size_t i = 0; i < tested.answers.size(); ++i) {
@@ -374,13 +373,12 @@ int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
         return 2;
     }
 
-    const std::vector<std::int32_t> file_lines = file_lines_of_slots(run);
     std::string report;
     int passed = 0;
     int failed = 0;
     for (const test_case& tested : cases) {
         std::string reasons;
-        run_case(run, file_lines, tested, reasons);
+        run_case(run, tested, reasons);
         (reasons.empty() ? passed : failed) += 1;
         report += (reasons.empty() ? "PASS " : "FAIL ") + tested.name + "\n" + reasons;
     }

@@ -43,7 +43,7 @@ int text_reader::next_byte() {
         }
         const unsigned char byte = block_[position_++];
         if (byte == '\r') continue;
-        if (byte == 26) {  // Ctrl-Z: nothing after it is read
+        if (byte == static_cast<unsigned char>(end_of_data)) {
             at_end_ = true;
             return -1;
         }

@@ -3,6 +3,7 @@
 // no trailer. Several saves to one name follow each other whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -53,6 +54,29 @@ constexpr const statement_kind* find_statement_kind(std::string_view text) {
     return nullptr;
 }
 
+// The editor's grammar over a program's lines, the one statement walk of the
+// suite: each keyword line is followed by the argument lines its keyword
+// calls for; any other line stands alone. kind_of(i) names the statement
+// whose keyword line line i is (nullptr for any other line); visit(i, kind,
+// argument) is called for each of the count lines in order, with argument 0
+// for a line that begins a statement or stands alone, and n for the n-th
+// argument line of kind. The runner itself follows no such walk: this is how
+// the editor wrote the program, for listing it and for naming statements.
+template <class KindOf, class Visit>
+void walk_statements(std::size_t count, KindOf kind_of, Visit visit) {
+    const statement_kind* kind = nullptr;
+    int argument = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (kind != nullptr && argument < kind->arguments) {
+            visit(i, kind, ++argument);
+            continue;
+        }
+        kind = kind_of(i);
+        argument = 0;
+        visit(i, kind, 0);
+    }
+}
+
 // ---- Writing (the editor's SAVE) -----------------------------------------
 
 // The most lines one save writes: the editor's program, slots 1 to 299.
@@ -67,6 +91,11 @@ inline constexpr int max_saved_lines = 299;
 bool append_program(const char* path, const char (*slots)[line_slot_size], std::int32_t next_line);
 
 // ---- Reading (the runner's loader) ----------------------------------------
+
+// The bytes a reader takes as the file's data: those before the first Ctrl-Z.
+constexpr std::string_view data_of(std::string_view bytes) {
+    return bytes.substr(0, bytes.find(end_of_data));
+}
 
 // What loading a program gives.
 enum class load_outcome : std::uint8_t {

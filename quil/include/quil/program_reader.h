@@ -37,24 +37,4 @@ std::string too_long_reason();
 // no empty line after it.
 std::vector<std::string> text_lines(std::string_view bytes);
 
-// One slot as the runner's loader fills it from a file.
-struct loaded_line {
-    std::string text;        // the slot as the runner compares it: up to its first zero byte
-    std::int32_t file_line;  // the file's line it comes from, from 1
-    bool continued;          // the rest of a file line that the slot before did not hold
-    bool has_newline;        // the slot ends its file line with the newline
-};
-
-// Cuts bytes into slots exactly as the runner's loader does (CR dropped,
-// Ctrl-Z ends the data, at most 39 bytes a slot, the newline included).
-std::vector<loaded_line> loaded_lines(std::string_view bytes);
-
-// How many argument lines follow a keyword line; -1 for a text that is no keyword.
-int argument_count(std::string_view keyword);
-
-// The editor's meaning text for a keyword, and for argument line n (from 1)
-// of a keyword; empty where the editor lists none.
-std::string_view keyword_meaning(std::string_view keyword);
-std::string_view argument_meaning(std::string_view keyword, int n);
-
 }  // namespace mq::quil

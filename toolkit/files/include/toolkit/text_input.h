@@ -9,6 +9,9 @@
 
 namespace mq {
 
+// A Ctrl-Z byte ends the data of a text file: nothing after it is read.
+inline constexpr char end_of_data = 26;
+
 // Where the bytes come from: a file, or memory in tests and fuzzers.
 class byte_source {
   public:
