@@ -205,6 +205,32 @@ TEST_F(Check, ReportsInTheCompilersFormatWithAnExitStatusForScripts) {
     EXPECT_EQ(contents("old.MQP"), before);  // checking never writes
 }
 
+// The JSON form: one array, each finding with its file, line, column (null
+// where there is none), severity, code and message; an empty array when clean.
+TEST_F(Check, WritesTheFindingsAsJsonForEditorsAndScripts) {
+    write_file("car.MQP", clean_car);
+    write_file("bad.MQP", saved({"PRINT", "a\x07\"b\"", "print"}));
+    const tool_result clean =
+        run_tool([](auto out, auto err) { return check_command_json("car", out, err); });
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out, "[]\n");
+    const tool_result r =
+        run_tool([](auto out, auto err) { return check_command_json("bad", out, err); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "[\n"
+              "{\"file\":\"bad.MQP\",\"line\":2,\"column\":2,\"severity\":\"warning\","
+              "\"code\":\"control-byte\",\"message\":\"control byte 7 at column 2, which is not "
+              "text\"},\n"
+              "{\"file\":\"bad.MQP\",\"line\":3,\"column\":null,\"severity\":\"warning\","
+              "\"code\":\"near-miss\",\"message\":\"\\\"print\\\" is no statement: the runner "
+              "carries out only PRINT in capitals with nothing around it\"},\n"
+              "{\"file\":\"bad.MQP\",\"line\":3,\"column\":null,\"severity\":\"warning\","
+              "\"code\":\"no-conclusions\",\"message\":\"no CONCLUSIONS: the run ends after the "
+              "last line and lists no conclusion\"}\n"
+              "]\n");
+}
+
 // A name with a folder, a missing file, a directory, a FIFO and files longer
 // than the runner holds: a reason on standard error, status 2, and no wait
 // on the FIFO.
