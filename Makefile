@@ -57,7 +57,7 @@ test-release: build-release
 test: test-normal test-asan test-release
 
 # Every build type with g++ and with clang, each built and tested in
-# build-matrix/ (long: ten builds).
+# build-matrix/, the default (no type named) too (long: twelve builds).
 matrix: setup
 	bash scripts/matrix.sh build-matrix $(JOBS)
 

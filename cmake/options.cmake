@@ -17,20 +17,30 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
 option(MQ_HARDEN "Build with the stack protector, full RELRO and _FORTIFY_SOURCE" ON)
+# Where the compiler and the processor have them, also the probes that keep
+# the stack from jumping a guard page and the marks of control-flow
+# protection (x86's CET).
 if(MQ_HARDEN AND NOT MQ_SANITIZE)
     add_compile_options(-fstack-protector-strong
         "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
     add_link_options(LINKER:-z,relro,-z,now)
+    include(CheckCXXCompilerFlag)
+    foreach(flag -fstack-clash-protection -fcf-protection)
+        string(MAKE_C_IDENTIFIER "MQ_HAS${flag}" has_flag)
+        check_cxx_compiler_flag(${flag} ${has_flag})
+        if(${has_flag})
+            add_compile_options(${flag})
+        endif()
+    endforeach()
 endif()
 
 # No path of the build machine in what we build, debugging data included:
-# source and build folders are recorded relative to the source tree, so
-# that two builds of the same sources in different folders are the same.
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
-string(FIND "${CMAKE_BINARY_DIR}/" "${PROJECT_SOURCE_DIR}/" build_in_source)
-if(NOT build_in_source EQUAL 0)
-    add_compile_options(-ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
-endif()
+# the source folder is recorded as ".", and the build folder, wherever it
+# is (inside the sources or not), as "build", so that two builds of the same
+# sources in different folders are the same to the byte. The build folder's
+# map comes last: g++ takes the last map that matches, clang the longest.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                    -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 
 # Debugging data as DWARF 4, which valgrind 3.19 reads: clang 14 writes
 # DWARF 5 by default, and valgrind's memcheck then loses the sources of its

@@ -27,7 +27,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 # sources give the same bytes.
 find_program(MQ_GZIP gzip REQUIRED)
 set(compressed_documents)
-# mq_install_gzipped(source name destination): installs source as name.gz.
+# mq_install_gzipped(source name destination [component]): installs source
+# as name.gz; a component given is left out of a plain install.
 function(mq_install_gzipped source name destination)
     set(copy ${CMAKE_BINARY_DIR}/doc/${name})
     add_custom_command(OUTPUT ${copy}.gz
@@ -35,18 +36,37 @@ function(mq_install_gzipped source name destination)
         COMMAND ${MQ_GZIP} -9nf ${copy}
         DEPENDS ${source}
         VERBATIM)
-    install(FILES ${copy}.gz DESTINATION ${destination})
+    if(ARGC GREATER 3)
+        install(FILES ${copy}.gz DESTINATION ${destination} COMPONENT ${ARGV3} EXCLUDE_FROM_ALL)
+    else()
+        install(FILES ${copy}.gz DESTINATION ${destination})
+    endif()
     set(compressed_documents ${compressed_documents} ${copy}.gz PARENT_SCOPE)
 endfunction()
 mq_install_gzipped(${PROJECT_SOURCE_DIR}/man/mq.1 mq.1 ${CMAKE_INSTALL_MANDIR}/man1)
 mq_install_gzipped(${PROJECT_SOURCE_DIR}/man/mq-program.5 mq-program.5 ${CMAKE_INSTALL_MANDIR}/man5)
-mq_install_gzipped(${PROJECT_SOURCE_DIR}/cmake/debian/changelog changelog.Debian ${MQ_DOC_DIR})
-add_custom_target(documents ALL DEPENDS ${compressed_documents})
+mq_install_gzipped(${PROJECT_SOURCE_DIR}/CHANGELOG changelog ${MQ_DOC_DIR})
 install(FILES ${CMAKE_BINARY_DIR}/doc/copyright DESTINATION ${MQ_DOC_DIR})
+
+# What only a Debian package has: its own changelog, with the package
+# revision, and lintian's overrides. They are a component of their own that
+# `cmake --install` leaves out (it installs to any prefix, where neither
+# means anything) and that cpack adds to the .deb.
+mq_install_gzipped(${PROJECT_SOURCE_DIR}/cmake/debian/changelog changelog.Debian ${MQ_DOC_DIR}
+                   debian)
 # The package is made for users of this project, not for Debian's archive,
 # so its first changelog entry closes no Debian bug.
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME morvalinqua)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME morvalinqua
+        COMPONENT debian EXCLUDE_FROM_ALL)
+add_custom_target(documents ALL DEPENDS ${compressed_documents})
+
+# `cmake --build build --target uninstall` removes what `cmake --install`
+# installed from this build folder, as its manifest lists it.
+add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+            -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+    VERBATIM)
 
 set(CPACK_PACKAGE_NAME morvalinqua)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -60,6 +80,14 @@ and run it as a consultation. The main menu mq starts the editor, the
 runner, the setup form, the help viewer and the disk manager.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)
+# One package of everything: the plain install and the Debian files.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(plain_component Unspecified)
+if(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME)
+    set(plain_component ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
+endif()
+set(CPACK_COMPONENTS_ALL ${plain_component} debian)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

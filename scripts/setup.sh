@@ -19,6 +19,8 @@ command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v readelf >/dev/null || need+=(binutils)
 command -v gzip >/dev/null || need+=(gzip)
 command -v lintian >/dev/null || need+=(lintian)
+# hardening-check, for the programs of an optimized build.
+command -v hardening-check >/dev/null || need+=(devscripts)
 command -v valgrind >/dev/null || need+=(valgrind)
 # mq graph's output is checked by Graphviz itself.
 command -v dot >/dev/null || need+=(graphviz)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The suite installed into a fresh prefix, and the same layout in the Debian
-# package; then the installed mq in a real terminal, from a directory of its
+# package with the Debian files added; then the installed mq in a real terminal, from a directory of its
 # own: the menu, Help from the installed help file, a consultation of an
 # installed example, and Exit.
 . "$(dirname "$0")/harness.sh"
@@ -14,9 +14,8 @@ libexec/morvalinqua/editor
 libexec/morvalinqua/helpview
 libexec/morvalinqua/runner
 share/bash-completion/completions/mq
-share/doc/morvalinqua/changelog.Debian.gz
+share/doc/morvalinqua/changelog.gz
 share/doc/morvalinqua/copyright
-share/lintian/overrides/morvalinqua
 share/man/man1/mq.1.gz
 share/man/man5/mq-program.5.gz
 share/morvalinqua/animals.MQP
@@ -24,9 +23,17 @@ share/morvalinqua/animals.MQT
 share/morvalinqua/car.MQP
 share/morvalinqua/car.MQT
 share/morvalinqua/mq.hlp"
+# The package has the same and, beside them, what only a Debian package has.
+packaged_files=$(printf '%s\n' "$expected_files" share/doc/morvalinqua/changelog.Debian.gz \
+    share/lintian/overrides/morvalinqua | LC_ALL=C sort)
 
-cmake --install "$build" --prefix "$prefix" > "$E2E_TMP/install.log" 2>&1 ||
-    e2e_fail "cmake --install failed: $(tail -5 "$E2E_TMP/install.log")"
+# Confined: only the scratch folder can be written, and the install manifest
+# goes to an overlay of the build folder, never to the build folder's own.
+bash "$MQ_SOURCE/tests/package/confined.sh" "$E2E_TMP" "$build" \
+    cmake --install "$build" --prefix "$prefix" > "$E2E_TMP/install.log" 2>&1
+status=$?
+[ "$status" -ne 77 ] || { echo "no confinement here: skipped"; exit 77; }
+[ "$status" -eq 0 ] || e2e_fail "cmake --install failed: $(tail -5 "$E2E_TMP/install.log")"
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected_files" ] ||
     e2e_fail "installed files differ: $(diff <(echo "$installed") <(echo "$expected_files"))"
@@ -45,8 +52,8 @@ cpack -G DEB -B "$E2E_TMP/package" --config "$build/CPackConfig.cmake" > "$E2E_T
     e2e_fail "cpack failed: $(tail -5 "$E2E_TMP/cpack.log")"
 packaged=$(dpkg-deb -c "$E2E_TMP"/package/*.deb | awk '$1 !~ /^d/ { print $6 }' |
     sed 's|^\./usr/||' | LC_ALL=C sort)
-[ "$packaged" = "$expected_files" ] ||
-    e2e_fail "packaged files differ: $(diff <(echo "$packaged") <(echo "$expected_files"))"
+[ "$packaged" = "$packaged_files" ] ||
+    e2e_fail "packaged files differ: $(diff <(echo "$packaged") <(echo "$packaged_files"))"
 
 # The installed help file gets a mark of its own, to tell it from the source tree's.
 sed -i '1s/.*/INSTALLED HELP/' "$prefix/share/morvalinqua/mq.hlp"

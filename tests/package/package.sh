@@ -23,6 +23,12 @@ dpkg-deb -x "$deb" "$tmp/root"
 [ "$(dpkg-deb -f "$deb" Version)" = "1.12-1" ] || fail "version $(dpkg-deb -f "$deb" Version)"
 changelog_version=$(zcat "$tmp/root/usr/share/doc/morvalinqua/changelog.Debian.gz" | sed -n '1s/.*(\(.*\)).*/\1/p')
 [ "$changelog_version" = "1.12-1" ] || fail "the changelog's first entry is $changelog_version"
+# The project's own changelog as well, which a plain install has alone.
+zcat "$tmp/root/usr/share/doc/morvalinqua/changelog.gz" | head -1 | grep -q 'v1\.12' ||
+    fail "the package has no changelog.gz of version 1.12"
+
+# What the suite takes once installed, as dpkg counts it.
+echo "installed size: $(dpkg-deb -f "$deb" Installed-Size) KiB ($(stat -c %s "$deb") bytes packed)"
 
 # Dynamic: the C and C++ runtimes are dependencies, found by dpkg-shlibdeps.
 depends=$(dpkg-deb -f "$deb" Depends)

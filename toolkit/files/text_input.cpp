@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -56,9 +57,38 @@ bool text_reader::more() {
     return pending_ >= 0;
 }
 
+namespace {
+
+// The first CR, LF or Ctrl-Z in [from, to), or to: the bytes before it are
+// plain text, copied as they are.
+const unsigned char* plain_text_end(const unsigned char* from, const unsigned char* to) {
+    while (from != to && *from != '\r' && *from != '\n' && *from != 26) {
+        ++from;
+    }
+    return from;
+}
+
+}  // namespace
+
 int text_reader::read_slot(char* slot, int capacity) {
     int stored = 0;
     while (stored < capacity - 1) {
+        // Plain text already in the block goes over in one copy. Its length
+        // comes from the data and its room from the slot's declared size, so
+        // a fortified build checks the copy against the slot.
+        if (!at_end_ && pending_ < 0 && position_ < length_) {
+            const unsigned char* start = block_ + position_;
+            const int room = std::min(length_ - position_, capacity - 1 - stored);
+            const int plain = static_cast<int>(plain_text_end(start, start + room) - start);
+            if (plain > 0) {
+                std::memcpy(slot + stored, start, static_cast<std::size_t>(plain));
+                stored += plain;
+                position_ += plain;
+                continue;
+            }
+        }
+        // A line end, a CR, Ctrl-Z, a byte read ahead or a new block: one
+        // byte by the rules of next_byte.
         const int byte = next_byte();
         if (byte < 0) break;
         slot[stored++] = static_cast<char>(byte);

@@ -7,6 +7,17 @@
 
 #include "toolkit/descriptor.h"
 
+// MQ_WRITES_AT_MOST(buffer, size): the function writes no more than size
+// bytes at buffer (argument positions, `this` counting as 1).
+#if defined(__has_cpp_attribute)
+#if __has_cpp_attribute(gnu::access)
+#define MQ_WRITES_AT_MOST(buffer, size) [[gnu::access(write_only, buffer, size)]]
+#endif
+#endif
+#ifndef MQ_WRITES_AT_MOST
+#define MQ_WRITES_AT_MOST(buffer, size)
+#endif
+
 namespace mq {
 
 // A Ctrl-Z byte ends the data of a text file: nothing after it is read.
@@ -54,7 +65,9 @@ class text_reader {
     // Stores the next bytes up to and including a line feed, at most
     // capacity - 1 of them, then a terminator, and returns how many. When no
     // data is left it returns 0 and leaves slot untouched.
-    int read_slot(char* slot, int capacity);
+    // The slot's size is declared to the compiler, which then checks the
+    // callers' slots against it and, in a fortified build, every copy into it.
+    MQ_WRITES_AT_MOST(2, 3) int read_slot(char* slot, int capacity);
 
     // True when more text follows; reads ahead when it must.
     bool more();
