@@ -124,6 +124,22 @@ grep -qx 'Usage: mq run PROGRAM \[--answers FILE\] \[--format text|json\] \[--ex
 grep -qx 'Usage: mq test PROGRAM \[--coverage | --generate\]' "$tmp/test.help" ||
     fail "mq test --help: $(head -1 "$tmp/test.help")"
 
+# mq(1)'s OPTIONS section names every option that a command's help lists,
+# under that command's own heading when it has options of its own.
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$source_dir/man/mq.1" 2>/dev/null |
+    sed -n '/^OPTIONS/,/^[A-Z]/p')
+for command in check list edit run test graph; do
+    options=$(grep -o '^  --[a-z-]*' "$tmp/$command.help" | grep -v -- '--help$')
+    [ -z "$options" ] && continue
+    section=$(sed -n "/^   mq $command\$/,/^   [^ ]/p" <<< "$manual")
+    for option in $options; do
+        grep -q -- "^       $option\b" <<< "$section" ||
+            fail "mq(1) OPTIONS does not document mq $command $option"
+    done
+done
+grep -q -- '^       --help' <<< "$manual" && grep -q -- '^       --  ' <<< "$manual" ||
+    fail "mq(1) OPTIONS does not document --help and --"
+
 # --version in the GNU form, its copyright line the licence's own.
 timeout 10 "$mq" --version > "$tmp/out" 2> "$tmp/err" < /dev/null
 status=$?

@@ -36,7 +36,9 @@ share/doc/morvalinqua/copyright
 share/man/man1/mq.1.gz
 share/man/man5/mq-program.5.gz
 share/morvalinqua/animals.MQP
+share/morvalinqua/animals.MQT
 share/morvalinqua/car.MQP
+share/morvalinqua/car.MQT
 share/morvalinqua/mq.hlp"
 files_in() { (cd "$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort); }
 
