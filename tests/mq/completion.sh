@@ -35,6 +35,12 @@ while IFS='|' read -r words replies; do
         COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _mq
         printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd ","' \
         completion "$script" "$tmp" "$mq" "${typed[@]}")
+    # "@options COMMAND": the options that mq COMMAND --help lists, read
+    # here with grep, apart from the script's own reading.
+    if [[ $replies == @options* ]]; then
+        replies=$("$mq" "${replies#@options }" --help | grep -o '^  --[a-z-]*' | sed 's/^  //' |
+            grep -- "^${typed[-1]}" | LC_ALL=C sort | paste -sd ',')
+    fi
     [ "$got" = "$replies" ] || fail "mq $words<TAB>: '$got', expected '$replies'"
 done <<'CASES'
 |check,creator,diskmgr,edit,editor,graph,help,helpview,list,run,runner,test
@@ -53,8 +59,9 @@ check folder|
 check car |
 check -- |animals,car,two words
 check -- -|
-check -|--format,--help
-run car -|--answers,--explain,--format,--help,--trace
+check -|@options check
+run car -|@options run
+run car --a|--answers
 run car --f|--format
 run car --format |json,text
 run car --format j|json
@@ -66,8 +73,9 @@ run --answers answers.txt |animals,car,two words
 run --format json c|car
 run --explain c|car
 run car --explain |
-test car --|--coverage,--generate,--help
-graph --|--help
+test car --|@options test
+graph --|@options graph
+test car --c|--coverage
 CASES
 
 [ $failed -eq 0 ] && echo ok
