@@ -7,22 +7,8 @@
 
 build=$(cd "$MQ_BIN/.." && pwd)
 prefix=$E2E_TMP/prefix
-expected_files="bin/mq
-libexec/morvalinqua/creator
-libexec/morvalinqua/diskmgr
-libexec/morvalinqua/editor
-libexec/morvalinqua/helpview
-libexec/morvalinqua/runner
-share/bash-completion/completions/mq
-share/doc/morvalinqua/changelog.gz
-share/doc/morvalinqua/copyright
-share/man/man1/mq.1.gz
-share/man/man5/mq-program.5.gz
-share/morvalinqua/animals.MQP
-share/morvalinqua/animals.MQT
-share/morvalinqua/car.MQP
-share/morvalinqua/car.MQT
-share/morvalinqua/mq.hlp"
+# What a plain install puts in a prefix, one file a line, sorted.
+expected_files=$(cat "$MQ_SOURCE/tests/package/installed_files.txt")
 # The package has the same and, beside them, what only a Debian package has.
 packaged_files=$(printf '%s\n' "$expected_files" share/doc/morvalinqua/changelog.Debian.gz \
     share/lintian/overrides/morvalinqua | LC_ALL=C sort)

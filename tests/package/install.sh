@@ -8,12 +8,13 @@
 # no such confinement can be made.
 set -u
 build=$(cd "$1" && pwd -P)
+here=$(cd "$(dirname "$0")" && pwd -P)
 
 if [ "${MQ_CONFINED:-}" != 1 ]; then
     tmp=$(mktemp -d)
     trap 'rm -rf "$tmp"' EXIT
-    MQ_CONFINED=1 timeout 240 bash "$(dirname "$0")/confined.sh" "$tmp" "$build" \
-        bash "$0" "$build" "$tmp"
+    MQ_CONFINED=1 timeout 240 bash "$here/confined.sh" "$tmp" "$build" \
+        bash "$here/install.sh" "$build" "$tmp"
     status=$?
     [ "$status" -eq 77 ] && echo "skipped"
     exit "$status"
@@ -24,22 +25,8 @@ cd "$scratch" || exit 1
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 prefix=$scratch/prefix
-expected="bin/mq
-libexec/morvalinqua/creator
-libexec/morvalinqua/diskmgr
-libexec/morvalinqua/editor
-libexec/morvalinqua/helpview
-libexec/morvalinqua/runner
-share/bash-completion/completions/mq
-share/doc/morvalinqua/changelog.gz
-share/doc/morvalinqua/copyright
-share/man/man1/mq.1.gz
-share/man/man5/mq-program.5.gz
-share/morvalinqua/animals.MQP
-share/morvalinqua/animals.MQT
-share/morvalinqua/car.MQP
-share/morvalinqua/car.MQT
-share/morvalinqua/mq.hlp"
+# What a plain install puts in a prefix, one file a line, sorted.
+expected=$(cat "$here/installed_files.txt")
 files_in() { (cd "$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort); }
 
 # Twice: once with files of the user's beside the suite's, which stay with
