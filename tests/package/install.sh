@@ -81,7 +81,9 @@ rm "$build/install_manifest.txt"
 if cmake --build "$build" --target uninstall > uninstall.log 2>&1; then
     fail "uninstall without a manifest succeeded"
 fi
-grep -q 'install_manifest.txt not found' uninstall.log || fail "uninstall without a manifest: $(cat uninstall.log)"
+# (CMake wraps its message at word breaks: read it as one line.)
+tr -s ' \n' '  ' < uninstall.log | grep -q 'install_manifest.txt not found' ||
+    fail "uninstall without a manifest: $(cat uninstall.log)"
 
 [ $failed -eq 0 ] && echo ok
 exit $failed
