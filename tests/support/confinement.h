@@ -29,8 +29,10 @@ namespace mq::test_support {
 
 namespace confinement_detail {
 
+// Why the process could not be confined; errno 0 adds no system reason.
 inline std::string failed(const std::string& what) {
-    return "cannot confine the test: " + what + ": " + strerror(errno);
+    const std::string reason = errno == 0 ? "" : std::string(": ") + strerror(errno);
+    return "cannot confine the test: " + what + reason;
 }
 
 inline bool write_text(const char* path, const std::string& text) {
@@ -153,6 +155,15 @@ inline std::string keep_in_sight(const std::string& folder, int old_folder) {
 }
 
 inline std::string confine_now(const std::vector<std::string>& writable) {
+    // The private /tmp would hide a program built under /tmp, and the
+    // programs it runs beside it.
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0 && std::string(self, static_cast<std::size_t>(length)).rfind("/tmp/", 0) == 0) {
+        errno = 0;
+        return failed(std::string(self, static_cast<std::size_t>(length)) +
+                      " is under /tmp, which a confined test replaces: build elsewhere");
+    }
     const uid_t user = geteuid();
     const gid_t group = getegid();
     if (user == 0) {
@@ -210,7 +221,7 @@ inline std::string confine_now(const std::vector<std::string>& writable) {
             statvfs(point.c_str(), &status) != 0)
             continue;
         if (!(status.f_flag & ST_RDONLY)) {
-            errno = EROFS;
+            errno = 0;
             return failed(point + " is still writable");
         }
     }
