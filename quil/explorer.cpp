@@ -337,10 +337,14 @@ class explorer_events final : public consultation_events {
         const std::size_t size = e_.lines_.size();
         slot_value_.assign(size, no_value);
         slot_question_.assign(size, -1);
-        id_table values(size);
+        id_table values;
         std::vector<std::int32_t> value_slot;  // a slot holding each value
-        value_slot.reserve(size);
-        for (std::int32_t slot = 1; static_cast<std::size_t>(slot) < size; ++slot) {
+        // Only the line after an IF line is ever compared as an expected
+        // answer, and only the line after an ASK line asked as a question.
+        for (std::int32_t slot = 2; static_cast<std::size_t>(slot) < size; ++slot) {
+            const std::string_view before = slot_text(run, slot - 1);
+            if (before == "ASK\n") index_question(run, slot - 1);
+            if (before != "IF\n") continue;
             const std::string_view text = slot_text(run, slot);
             if (text.empty() || text.back() != '\n') continue;
             const std::string_view answer = text.substr(0, text.size() - 1);
@@ -362,7 +366,6 @@ class explorer_events final : public consultation_events {
                 });
             slot_value_[static_cast<std::size_t>(slot)] = v;
             last_value_slot_[static_cast<std::size_t>(v)] = slot;
-            if (text == "ASK\n") index_question(run, slot);
         }
         // The answer for "anything else": one that equals no expected answer.
         // Dashes of a growing length; 39 of them can equal no line at all.
@@ -433,8 +436,9 @@ void exploration::explore(consultation& run) {
     std::vector<state> states;
     std::vector<std::int32_t> next_at_line;
     std::vector<std::int32_t> first_at_line(size, -1);
-    states.reserve(size);
-    next_at_line.reserve(size);
+    // Room for two states a line, reserved but touched only as it is used.
+    states.reserve(2 * size);
+    next_at_line.reserve(2 * size);
     // True when s is met for the first time.
     auto first_time = [&](const state& s) {
         std::int32_t& head = first_at_line[static_cast<std::size_t>(s.line)];

@@ -35,7 +35,8 @@ std::string too_long_reason() {
            " lines";
 }
 
-bool read_program_file(const char* path, std::string& bytes, std::string& reason) {
+bool read_program_file(const char* path, std::string& bytes, std::string& reason,
+                       consultation* loaded) {
     const descriptor file(open_program_file(path, reason));
     if (file.get() < 0) return false;
     bytes.clear();
@@ -51,9 +52,16 @@ bool read_program_file(const char* path, std::string& bytes, std::string& reason
     // What was read is measured the way the runner loads it: a file longer
     // than its table is refused for the runner's reason, however much of it
     // is left unread.
-    memory_source source(bytes.data(), bytes.size());
-    std::int32_t next_line = 0;
-    if (count_program_lines(source, program_slots, next_line) == load_outcome::too_long) {
+    load_outcome outcome;
+    if (loaded != nullptr) {
+        clear_consultation(*loaded);
+        outcome = load_consultation(*loaded, bytes.data(), bytes.size());
+    } else {
+        memory_source source(bytes.data(), bytes.size());
+        std::int32_t next_line = 0;
+        outcome = count_program_lines(source, program_slots, next_line);
+    }
+    if (outcome == load_outcome::too_long) {
         bytes.clear();
         reason = too_long_reason();
         return false;

@@ -393,17 +393,24 @@ std::int32_t first_line_beyond(const quil::consultation& run) {
 
 }  // namespace
 
-std::vector<diagnostic> check_program(std::string_view bytes) {
+std::vector<diagnostic> check_loaded_program(std::string_view bytes, quil::consultation& run) {
     std::vector<diagnostic> found;
     check_bytes(bytes, found);
+    const quil::exploration paths(run);
+    path_findings(run, paths, found).report();
+    std::stable_sort(found.begin(), found.end(),
+                     [](const diagnostic& a, const diagnostic& b) { return a.line < b.line; });
+    return found;
+}
+
+std::vector<diagnostic> check_program(std::string_view bytes) {
     quil::consultation& run = loaded_program();
     quil::clear_consultation(run);
-    if (quil::load_consultation(run, bytes.data(), bytes.size()) == quil::load_outcome::too_long) {
-        found.push_back({first_line_beyond(run), quil::too_long_reason(), "too-long"});
-    } else {
-        const quil::exploration paths(run);
-        path_findings(run, paths, found).report();
-    }
+    if (quil::load_consultation(run, bytes.data(), bytes.size()) != quil::load_outcome::too_long)
+        return check_loaded_program(bytes, run);
+    std::vector<diagnostic> found;
+    check_bytes(bytes, found);
+    found.push_back({first_line_beyond(run), quil::too_long_reason(), "too-long"});
     std::stable_sort(found.begin(), found.end(),
                      [](const diagnostic& a, const diagnostic& b) { return a.line < b.line; });
     return found;

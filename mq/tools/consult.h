@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mq/tools.h"
 #include "quil/consultation.h"
 
 namespace mq::tools {
@@ -20,6 +21,9 @@ quil::consultation& loaded_program();
 // Loads the program named on the command line into loaded_program(), or
 // says why not on err. file is the program file's name.
 bool load_named_program(const char* name, std::string& file, std::FILE* err);
+
+// check_program for a program loaded whole into run from bytes.
+std::vector<diagnostic> check_loaded_program(std::string_view bytes, quil::consultation& run);
 
 // How a run ends.
 enum class run_ending : std::uint8_t { conclusions, past_end, out_of_answers };

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "consult.h"
 #include "mq/tools.h"
+#include "quil/consultation.h"
 #include "quil/program_file.h"
 #include "quil/program_reader.h"
 #include "toolkit/cp437.h"
@@ -17,13 +19,14 @@ constexpr int argument_indent = 2;  // an argument line from column 7
 constexpr int meaning_column = 45;
 
 // Reads the program named on the command line, or says why not on err.
-bool read_named_program(const char* name, std::string& file, std::string& bytes, std::FILE* err) {
+bool read_named_program(const char* name, std::string& file, std::string& bytes, std::FILE* err,
+                        quil::consultation* loaded = nullptr) {
     std::string reason;
     if (!program_file_name(name, file, reason)) {
         std::fprintf(err, "mq: %s\n", reason.c_str());
         return false;
     }
-    if (!quil::read_program_file(file.c_str(), bytes, reason)) {
+    if (!quil::read_program_file(file.c_str(), bytes, reason, loaded)) {
         std::fprintf(err, "mq: %s: %s\n", file.c_str(), reason.c_str());
         return false;
     }
@@ -135,8 +138,9 @@ namespace {
 int check_named(const char* name, std::FILE* out, std::FILE* err, bool json) {
     std::string file;
     std::string bytes;
-    if (!read_named_program(name, file, bytes, err)) return 2;
-    const std::vector<diagnostic> found = check_program(bytes);
+    quil::consultation& run = loaded_program();
+    if (!read_named_program(name, file, bytes, err, &run)) return 2;
+    const std::vector<diagnostic> found = check_loaded_program(bytes, run);
     if (json) {
         write_diagnostics_json(out, file, found);
     } else {

@@ -22,11 +22,15 @@ int open_program_file(const char* path, std::string& reason);
 // as the runner holds, each of 38 characters and CR LF, takes 1.28 MB.
 inline constexpr std::size_t max_program_file_bytes = std::size_t{8} << 20;
 
+struct consultation;
+
 // Reads the whole file at path into bytes, in bounded memory. False with a
 // reason as above; a file of more lines than the runner holds is refused
 // with the runner's reason (too_long_reason()) as soon as that shows, and
-// one of more than max_program_file_bytes bytes is refused too.
-bool read_program_file(const char* path, std::string& bytes, std::string& reason);
+// one of more than max_program_file_bytes bytes is refused too. With loaded
+// set, the program is also loaded into it, as the runner loads it.
+bool read_program_file(const char* path, std::string& bytes, std::string& reason,
+                       consultation* loaded = nullptr);
 
 // "program too long to run: the runner holds 32000 lines"
 std::string too_long_reason();
