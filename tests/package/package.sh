@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# package.sh BUILD SOURCE static|dynamic hardened|plain: the .deb that cpack
-# makes from BUILD, and the programs in BUILD/bin, as a packager checks them.
+# package.sh BUILD SOURCE static|dynamic hardened|plain CEILING: the .deb
+# that cpack makes from BUILD, and the programs in BUILD/bin, as a packager
+# checks them; dynamically linked, the suite takes less than CEILING KiB.
 set -u
 build=$(cd "$1" && pwd -P)
 source_dir=$(cd "$2" && pwd -P)
 linking=$3
 hardening=$4
+ceiling=$5
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failed=0
@@ -38,7 +40,7 @@ if [ "$linking" = dynamic ]; then
     done
     # Six static copies of the C++ runtime came to several megabytes.
     size=$(dpkg-deb -f "$deb" Installed-Size)
-    [ "$size" -lt 1024 ] || fail "the installed suite takes $size KiB"
+    [ "$size" -lt "$ceiling" ] || fail "the installed suite takes $size KiB, $ceiling or more"
 fi
 
 # Every program: position independent, linked as asked, and with the
