@@ -126,6 +126,10 @@ int test_main(const command_line& line) {
     return test_command(options, stdout, stderr);
 }
 
+int graph_main(const command_line& line) {
+    return graph_command(line.program, stdout, stderr);
+}
+
 constexpr subcommand subcommands[] = {
     {"check", "PROGRAM [--format text|json]", "report what the runner would silently do with it",
      "Report everything in PROGRAM.MQP that the runner would act on without a\n"
@@ -166,7 +170,7 @@ constexpr subcommand subcommands[] = {
      "Write the consultation of PROGRAM.MQP as a Graphviz DOT graph on standard\n"
      "output: its questions, its IF decisions and its conclusions.\n",
      {},
-     nullptr},
+     graph_main},
 };
 
 constexpr bool options_fit() {

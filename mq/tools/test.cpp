@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "consult.h"
+#include "cover.h"
 #include "mq/tools.h"
 #include "quil/program_reader.h"
 #include "toolkit/cp437.h"
@@ -341,6 +343,77 @@ void run_case(quil::consultation& run, const test_case& tested, std::string& rea
     }
 }
 
+// ---- Coverage and generated cases ----------------------------------------
+
+// An IF branch in words: "an answer that matches "NO"".
+std::string branch_words(const quil::consultation& run, const if_branch& b) {
+    const std::string expected =
+        quoted_utf8(without_trailing_spaces(text_of(quil::consultation_line(run, b.first + 1))));
+    return (b.second ? "an answer that matches " : "an answer that differs from ") + expected;
+}
+
+// Every feasible branch no case took, in the compiler's form, then the count.
+std::string coverage_report(const quil::consultation& run, const quil::exploration& paths,
+                            const std::string& file, const std::set<if_branch>& taken) {
+    std::string report;
+    int covered = 0;
+    int all = 0;
+    for (const if_branch& b : feasible_branches(paths)) {
+        ++all;
+        if (taken.count(b) != 0) {
+            ++covered;
+            continue;
+        }
+        report.append(file).append(":");
+        report.append(std::to_string(quil::file_line(run, b.first)));
+        report.append(": note: the IF's branch for ").append(branch_words(run, b));
+        report.append(" is never taken [uncovered]\n");
+    }
+    report.append(std::to_string(covered)).append(" of ").append(std::to_string(all));
+    report.append(" IF branches taken\n");
+    return report;
+}
+
+// A case file whose cases together take every feasible branch, each
+// expecting what the program does now.
+std::string generated_cases(quil::consultation& run, const quil::exploration& paths,
+                            const std::string& file) {
+    std::string text = "# Cases for " + file +
+                       " made by mq test --generate: each expects what the\n"
+                       "# program does now. Check each one before you rely on it.\n";
+    for (const covering_run& r : cover_branches(run, paths)) {
+        text += "\ntest: ";
+        if (r.first.empty()) {
+            text += "the program as it runs";
+        } else {
+            text += "line " + std::to_string(quil::file_line(run, r.first.front().first)) + ", " +
+                    branch_words(run, r.first.front());
+        }
+        text += "\n";
+        constexpr std::size_t listed_at_most = 8;
+        for (std::size_t i = 1; i < r.first.size() && i <= listed_at_most; ++i) {
+            text += "# also takes line " + std::to_string(quil::file_line(run, r.first[i].first)) +
+                    ", " + branch_words(run, r.first[i]) + "\n";
+        }
+        if (r.first.size() > listed_at_most + 1) {
+            text +=
+                "# and " + std::to_string(r.first.size() - listed_at_most - 1) + " more branches\n";
+        }
+        for (const auto& [question, answer] : r.answers) {
+            const std::string asked(without_trailing_spaces(
+                shown_text(text_of(quil::consultation_line(run, question)))));
+            text += (asked.empty() ? "ask:" : "ask: " + asked) + "\n";
+            text += (answer.empty() ? "answer:" : "answer: " + cp437_text_to_utf8(answer)) + "\n";
+        }
+        for (const std::string& conclusion : r.conclusions) {
+            const std::string shown(without_trailing_spaces(shown_text(conclusion)));
+            text += (shown.empty() ? "expect:" : "expect: " + shown) + "\n";
+        }
+        if (r.how == run_ending::past_end) text += "outcome: ended\n";
+    }
+    return text;
+}
+
 bool write_all(std::FILE* out, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
 }
@@ -348,14 +421,18 @@ bool write_all(std::FILE* out, const std::string& text) {
 }  // namespace
 
 int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
-    if (options.coverage || options.generate) {
-        std::fprintf(err, "mq test: %s is not part of this build of mq\n",
-                     options.coverage ? "--coverage" : "--generate");
-        return 2;
-    }
     std::string file;
     if (!load_named_program(options.name, file, err)) return 2;
     quil::consultation& run = loaded_program();
+    if (options.generate) {
+        const quil::exploration paths(run);
+        const std::string cases = generated_cases(run, paths, file);
+        if (!write_all(out, cases)) {
+            std::fprintf(err, "mq: cannot write the cases\n");
+            return 2;
+        }
+        return 0;
+    }
     const std::string case_file =
         file.substr(0, file.size() - std::strlen(quil::program_extension)) + ".MQT";
 
@@ -376,11 +453,17 @@ int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
     std::string report;
     int passed = 0;
     int failed = 0;
+    std::set<if_branch> taken;
     for (const test_case& tested : cases) {
         std::string reasons;
         run_case(run, tested, reasons);
+        add_taken(run, taken);
         (reasons.empty() ? passed : failed) += 1;
         report += (reasons.empty() ? "PASS " : "FAIL ") + tested.name + "\n" + reasons;
+    }
+    if (options.coverage) {
+        const quil::exploration paths(run);
+        report += coverage_report(run, paths, file, taken);
     }
     report += std::to_string(passed) + " passed, " + std::to_string(failed) + " failed\n";
     if (!write_all(out, report)) {

@@ -98,6 +98,10 @@ struct test_options {
 // case passes, 1 when one fails, 2 when a file cannot be read or parsed.
 int test_command(const test_options& options, std::FILE* out, std::FILE* err);
 
+// mq graph: the consultation as a Graphviz DOT graph. 0, or 2 when the
+// program cannot be read.
+int graph_command(const char* name, std::FILE* out, std::FILE* err);
+
 // Where mq edit asks what to do after a failed check.
 struct edit_console {
     std::FILE* in = nullptr;  // the user's answers; nullptr when there is no terminal
