@@ -1,6 +1,8 @@
 // mq test on a knowledge base of 1,000 and of 32,000 lines, 1,000 cases
 // each: the time must grow with the length and no faster (at most 40 times
-// for 32 times the lines). Prints the ratio and any aim missed.
+// for 32 times the lines). And mq test --generate on 32,000 lines of
+// questions: at most 10 times mq check of the same file. Prints the ratios
+// and any aim missed.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +74,37 @@ double time_test(int length) {
     return ms;
 }
 
+// Questions of eight lines (a message, a question and its IF) up to the
+// last line, CONCLUSIONS: every IF has two branches to take.
+void write_questions(int length) {
+    std::string bytes;
+    const int blocks = (length - 1) / 8;
+    for (int i = 0; i < blocks; ++i) {
+        const std::string n = std::to_string(i);
+        bytes += "PRINT\r\nPart " + n + "\r\nASK\r\nIs it " + n + "?\r\nIF\r\nYES\r\nNot " + n +
+                 "\r\nIt is " + n + "\r\n";
+    }
+    for (int i = 8 * blocks; i < length - 1; ++i)
+        bytes += "CLS\r\n";
+    bytes += "CONCLUSIONS\r\n";
+    std::ofstream("GEN.MQP", std::ios::binary | std::ios::trunc) << bytes;
+}
+
+double generate_against_check() {
+    write_questions(long_length);
+    const double check = best_of(5, [] { mq::tools::check_command("GEN", nowhere, nowhere); });
+    mq::tools::test_options options;
+    options.name = "GEN";
+    options.generate = true;
+    const double generate = best_of(5, [&] {
+        if (mq::tools::test_command(options, nowhere, nowhere) != 0) fail("--generate failed");
+    });
+    std::remove("GEN.MQP");
+    std::printf("%6d lines: mq check %8.2f ms, mq test --generate %8.2f ms\n", long_length, check,
+                generate);
+    return generate / check;
+}
+
 }  // namespace
 
 int main() {
@@ -87,5 +120,9 @@ int main() {
     // A missed aim is reported, not turned into a failed run: the figures are
     // ratios of this run, and a busy machine moves them all.
     if (ratio > 40) std::printf("missed: mq test grows faster than the length\n");
+    const double generate = generate_against_check();
+    std::printf("mq test --generate against mq check on 32,000 lines: %.1fx (at most 10x)\n",
+                generate);
+    if (generate > 10) std::printf("missed: --generate is more than 10 times mq check\n");
     return 0;
 }

@@ -144,7 +144,11 @@ std::string random_program(std::mt19937& random) {
                                                   "R?",
                                                   "12 apples",
                                                   std::string(45, 'L'),
-                                                  "a \"quoted\" \\ text"};
+                                                  "a \"quoted\" \\ text",
+                                                  "caf\x82?",
+                                                  "tab\there",
+                                                  " spaced  ",
+                                                  "#1"};
     std::string program;
     const int length = 4 + static_cast<int>(random() % 40);
     for (int i = 0; i < length; ++i)

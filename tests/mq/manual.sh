@@ -24,7 +24,7 @@ done
 
 manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man_dir/mq.1" 2>/dev/null)
 for word in "mq check PROGRAM" "mq list PROGRAM" "mq edit PROGRAM" "mq run PROGRAM" \
-    --answers --format --explain --trace "mq test PROGRAM" "mq help" --help --version VISUAL EDITOR TMPDIR; do
+    --answers --format --explain --trace "mq test PROGRAM" --coverage --generate "mq graph PROGRAM" "mq help" --help --version VISUAL EDITOR TMPDIR; do
     grep -qF -- "$word" <<< "$manual" || {
         echo "FAIL: mq(1) does not document $word" >&2
         failed=1

@@ -69,7 +69,7 @@ status=$?
 # A FIFO, a directory and a name with a folder: a reason, never a wait.
 mkfifo pipe.MQP
 mkdir dir.MQP
-for command in check list run edit; do
+for command in check list run edit test graph; do
     for name in pipe dir sub/car; do
         VISUAL=true run $command $name < /dev/null
         [ "$status" -eq 2 ] && [ -s err ] ||
