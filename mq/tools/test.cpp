@@ -162,11 +162,10 @@ class case_parser {
 
     void start(std::string_view name, std::int32_t number) {
         if (name.empty()) return fail(number, "test: needs a name");
-        for (const test_case& earlier : cases_) {
-            if (earlier.name == name) {
-                return fail(number, "a case named \"" + std::string(name) + "\" begins on line " +
-                                        std::to_string(earlier.line));
-            }
+        const auto [earlier, added] = case_lines_.try_emplace(std::string(name), number);
+        if (!added) {
+            return fail(number, "a case named \"" + std::string(name) + "\" begins on line " +
+                                    std::to_string(earlier->second));
         }
         test_case next;
         next.name = name;
@@ -201,6 +200,7 @@ class case_parser {
     }
 
     std::vector<test_case>& cases_;
+    std::map<std::string, std::int32_t, std::less<>> case_lines_;  // each name's test: line
     bool pending_ask_ = false;
     std::int32_t pending_line_ = 0;
     bool orphan_ask_ = false;
