@@ -155,15 +155,6 @@ inline std::string keep_in_sight(const std::string& folder, int old_folder) {
 }
 
 inline std::string confine_now(const std::vector<std::string>& writable) {
-    // The private /tmp would hide a program built under /tmp, and the
-    // programs it runs beside it.
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0 && std::string(self, static_cast<std::size_t>(length)).rfind("/tmp/", 0) == 0) {
-        errno = 0;
-        return failed(std::string(self, static_cast<std::size_t>(length)) +
-                      " is under /tmp, which a confined test replaces: build elsewhere");
-    }
     const uid_t user = geteuid();
     const gid_t group = getegid();
     if (user == 0) {
