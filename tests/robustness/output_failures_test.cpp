@@ -27,6 +27,9 @@ outcome run(const std::string& program, output where) {
     int errors[2];
     int screen[2];
     if (pipe2(errors, O_CLOEXEC) != 0 || pipe2(screen, O_CLOEXEC) != 0) return {"no pipe", ""};
+    // The screen pipe has no reader from the start: closed only after the
+    // fork, a slow parent would still hold it open when the child writes.
+    close(screen[0]);
     const std::string path = std::string(MQ_BIN) + "/" + program;
     const pid_t child = fork();
     if (child < 0) return {"no child", ""};
@@ -46,13 +49,11 @@ outcome run(const std::string& program, output where) {
         const int in = open("/dev/null", O_RDONLY);
         if (out < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(errors[1], 2) < 0)
             _exit(120);
-        // The pipe's reader is gone before the first byte is written; the
-        // child starts with SIGPIPE as a shell would leave it.
+        // The child starts with SIGPIPE as a shell would leave it.
         signal(SIGPIPE, SIG_DFL);
         execl(path.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(121);
     }
-    close(screen[0]);
     close(screen[1]);
     close(errors[1]);
     std::string text;
