@@ -8,6 +8,7 @@
 #include "quil/program_reader.h"
 #include "toolkit/cp437.h"
 #include "toolkit/descriptor.h"
+#include "toolkit/utf8.h"
 
 namespace mq::tools {
 
@@ -62,7 +63,7 @@ std::string answer_from_utf8(std::string_view line) {
     const int most = quil::typed_answer_size - 1;
     for (std::size_t i = 0; i < line.size() && static_cast<int>(answer.size()) < most;) {
         char32_t code_point = 0;
-        const int byte = next_code_point(line, i, code_point) ? unicode_to_cp437(code_point) : -1;
+        const int byte = next_utf8(line, i, code_point) ? unicode_to_cp437(code_point) : -1;
         if (byte >= 0) answer += static_cast<char>(byte);
     }
     return answer;
@@ -94,7 +95,7 @@ void json_name(std::string& out, std::string_view name) {
     for (std::size_t at = 0; at < name.size();) {
         const std::size_t from = at;
         char32_t code_point = 0;
-        if (next_code_point(name, at, code_point)) {
+        if (next_utf8(name, at, code_point)) {
             utf8.append(name.substr(from, at - from));
         } else {
             utf8 += "\xEF\xBF\xBD";

@@ -32,6 +32,7 @@
 #include "toolkit/file_rules.h"
 #include "toolkit/new_file.h"
 #include "toolkit/terminal_modes.h"
+#include "toolkit/utf8.h"
 
 namespace mq::tools {
 namespace {
@@ -74,7 +75,7 @@ bool imported_bytes(std::string_view text, std::string& bytes, std::string& prob
             return std::to_string(line) + ":" + std::to_string(column) + ": error: ";
         };
         char32_t code_point = 0;
-        if (!next_code_point(text, i, code_point)) {
+        if (!next_utf8(text, i, code_point)) {
             problem = where() + "the text is not UTF-8";
             return false;
         }

@@ -102,37 +102,6 @@ std::string quoted_utf8(std::string_view bytes) {
     return text;
 }
 
-bool next_code_point(std::string_view text, std::size_t& at, char32_t& code_point) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const int length = lead < 0x80             ? 1
-                       : (lead & 0xE0) == 0xC0 ? 2
-                       : (lead & 0xF0) == 0xE0 ? 3
-                       : (lead & 0xF8) == 0xF0 ? 4
-                                               : 0;
-    if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) {
-        ++at;
-        return false;
-    }
-    code_point = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (int k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(k)]);
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return false;
-        }
-        code_point = (code_point << 6) | (next & 0x3Fu);
-    }
-    // The shortest form only, and no surrogate halves.
-    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code_point < least[length] || code_point > 0x10FFFF ||
-        (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-        ++at;
-        return false;
-    }
-    at += static_cast<std::size_t>(length);
-    return true;
-}
-
 namespace {
 
 int check_named(const char* name, std::FILE* out, std::FILE* err, bool json) {

@@ -20,6 +20,7 @@
 #include "quil/program_reader.h"
 #include "toolkit/cp437.h"
 #include "toolkit/descriptor.h"
+#include "toolkit/utf8.h"
 
 namespace mq::tools {
 namespace {
@@ -67,7 +68,7 @@ std::string text_fault(std::string_view text) {
     int column = 1;
     for (std::size_t at = 0; at < text.size(); ++column) {
         char32_t code_point = 0;
-        if (!next_code_point(text, at, code_point)) {
+        if (!next_utf8(text, at, code_point)) {
             return "column " + std::to_string(column) + " is not UTF-8 text";
         }
         if (code_point < 0x20 || code_point == 0x7F) {
@@ -85,7 +86,7 @@ bool typed_answer(std::string_view text, std::string& answer, std::string& reaso
     answer.clear();
     for (std::size_t at = 0; at < text.size();) {
         char32_t code_point = 0;
-        next_code_point(text, at, code_point);
+        next_utf8(text, at, code_point);
         const int byte = unicode_to_cp437(code_point);
         if (byte < 0) {
             reason = "the answer holds a character that cannot be typed at the runner";

@@ -159,6 +159,20 @@ TEST(KeyDecoder, SequencesGiveTheirCodes) {
          "\xc3"
          "a",
          {'a'}},
+        {"surrogate half dropped",
+         "\xed\xa0\x80"
+         "a",
+         {'a'}},
+        {"past U+10FFFF dropped",
+         "\xf4\x90\x80\x80"
+         "a",
+         {'a'}},
+        {"lead of no sequence dropped",
+         "\xf8\x80"
+         "a",
+         {'a'}},
+        {"sequence broken off by Enter keeps the Enter", "\xe2\x95\r", {13}},
+        {"sequence broken off by a lead starts afresh", "\xe2\xc3\xa9", {0x82}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(decode(c.bytes), c.keys) << c.name;

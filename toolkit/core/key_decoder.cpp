@@ -195,6 +195,7 @@ void key_decoder::expire() {
             push_extended(alt_scan_code(state_ == state::csi ? '[' : 'o'));
         }
     }
+    utf8_.reset();  // an unfinished sequence is dropped
     state_ = state::ground;
 }
 
@@ -226,17 +227,22 @@ void key_decoder::feed(unsigned char byte, std::int64_t now_ms) {
             ground_byte(byte, now_ms);
             return;
         case state::utf8:
-            if ((byte & 0xC0) != 0x80) {
-                state_ = state::ground;  // broken sequence: dropped
-                ground_byte(byte, now_ms);
-                return;
-            }
-            code_point_ = (code_point_ << 6) | (byte & 0x3F);
-            if (--continuation_left_ > 0) return;
-            state_ = state::ground;
-            if (code_point_ >= minimum_code_point_ && code_point_ <= 0x10FFFF) {
-                const int cp437 = unicode_to_cp437(code_point_);
-                if (cp437 >= 0) push(cp437);
+            switch (utf8_.feed(byte)) {
+                case utf8_decoder::step::more:
+                    return;
+                case utf8_decoder::step::code_point: {
+                    state_ = state::ground;
+                    const int cp437 = unicode_to_cp437(utf8_.code_point());
+                    if (cp437 >= 0) push(cp437);
+                    return;
+                }
+                case utf8_decoder::step::invalid:
+                    state_ = state::ground;  // not UTF-8: dropped
+                    return;
+                case utf8_decoder::step::broken:
+                    state_ = state::ground;  // broken sequence: dropped
+                    ground_byte(byte, now_ms);
+                    return;
             }
             return;
     }
@@ -352,22 +358,8 @@ void key_decoder::ground_byte(unsigned char byte, std::int64_t now_ms) {
                 return;
         }
     }
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        continuation_left_ = 1;
-        code_point_ = byte & 0x1F;
-        minimum_code_point_ = 0x80;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        continuation_left_ = 2;
-        code_point_ = byte & 0x0F;
-        minimum_code_point_ = 0x800;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        continuation_left_ = 3;
-        code_point_ = byte & 0x07;
-        minimum_code_point_ = 0x10000;
-    } else {
-        return;  // a stray continuation byte or an invalid lead: dropped
-    }
-    state_ = state::utf8;
+    // A stray continuation byte or an invalid lead is dropped.
+    if (utf8_.feed(byte) == utf8_decoder::step::more) state_ = state::utf8;
 }
 
 void key_decoder::finish_csi(unsigned char final_byte) {

@@ -60,10 +60,6 @@ std::string shown_text(std::string_view bytes);
 // The same, in double quotes, as the reports show a program's text.
 std::string quoted_utf8(std::string_view bytes);
 
-// Decodes the UTF-8 character at text[at] into code_point and moves at past
-// it. Bytes that are no UTF-8 character give false, and at moves one byte.
-bool next_code_point(std::string_view text, std::size_t& at, char32_t& code_point);
-
 // ---- The subcommands ----------------------------------------------------
 
 // mq check NAME: 0 when clean, 1 with warnings, 2 when the file cannot be read.

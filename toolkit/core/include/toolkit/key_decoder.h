@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "toolkit/utf8.h"
+
 namespace mq {
 
 class key_decoder {
@@ -67,9 +69,7 @@ class key_decoder {
     // no LF is left over for whatever reads the input next.
     bool after_cr_ = false;
     bool cr_waits_ = false;
-    char32_t code_point_ = 0;
-    int continuation_left_ = 0;
-    char32_t minimum_code_point_ = 0;
+    utf8_decoder utf8_;
     int queue_[8] = {};
     unsigned head_ = 0;
     unsigned tail_ = 0;
