@@ -8,11 +8,13 @@
 namespace mq::quil {
 namespace {
 
-constexpr program_line empty_line = {};
-
-// A keyword line holds exactly its upper-case keyword and a newline.
-bool holds(const consultation& run, std::int32_t number, const char* keyword_line) {
-    return std::strncmp(consultation_line(run, number), keyword_line, sizeof(program_line)) == 0;
+// A keyword line holds exactly its upper-case keyword and a newline. The
+// slot and the keyword line with its terminator are compared byte for byte:
+// a fixed-length compare, where a string compare would scan for the end.
+template <std::size_t size>
+bool holds(const consultation& run, std::int32_t number, const char (&keyword_line)[size]) {
+    static_assert(size <= sizeof(program_line));
+    return std::memcmp(consultation_line(run, number), keyword_line, size) == 0;
 }
 
 // The last answer equals an expected-answer line when the line holds the
@@ -101,10 +103,6 @@ bool consultation_events::decide(const consultation&, std::int32_t, bool matched
 void consultation_events::carried_out(const consultation&, std::int32_t, keyword) {}
 void consultation_events::passed_over(const consultation&, std::int32_t) {}
 void consultation_events::recorded(const consultation&, const conclusion_source&) {}
-
-const program_line& consultation_line(const consultation& run, std::int32_t number) {
-    return number > 0 && number < program_slots ? run.program_lines[number] : empty_line;
-}
 
 std::int32_t file_line(const consultation& run, std::int32_t slot) {
     return slot > 0 && slot < program_slots ? run.file_lines[slot] : 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 namespace mq::quil {
 namespace {
@@ -28,59 +27,6 @@ struct state {
     answer_kind kind = answer_kind::none;
 
     bool operator==(const state&) const = default;
-};
-
-// Small sets of ids, each stored once; set 0 is the empty set.
-class set_table {
-  public:
-    set_table() { sets_.emplace_back(); }
-
-    const std::vector<std::int32_t>& members(std::int32_t id) const {
-        return sets_[static_cast<std::size_t>(id)];
-    }
-    bool contains(std::int32_t id, std::int32_t member) const {
-        const auto& m = members(id);
-        return std::binary_search(m.begin(), m.end(), member);
-    }
-    std::int32_t with(std::int32_t id, std::int32_t member) {
-        if (contains(id, member)) return id;
-        std::vector<std::int32_t> m = members(id);
-        m.insert(std::upper_bound(m.begin(), m.end(), member), member);
-        return intern(std::move(m));
-    }
-    // The members whose last occurrence still lies ahead of line.
-    template <class Last>
-    std::int32_t still_ahead(std::int32_t id, std::int32_t line, const Last& last) {
-        const auto& m = members(id);
-        if (std::all_of(m.begin(), m.end(), [&](std::int32_t v) { return last(v) > line; }))
-            return id;
-        std::vector<std::int32_t> kept;
-        for (const std::int32_t v : m) {
-            if (last(v) > line) kept.push_back(v);
-        }
-        return intern(std::move(kept));
-    }
-
-  private:
-    struct vector_hash {
-        std::size_t operator()(const std::vector<std::int32_t>& v) const {
-            std::uint64_t h = v.size();
-            for (const std::int32_t x : v)
-                h = (h ^ static_cast<std::uint32_t>(x)) * 0x100000001B3ull;
-            return static_cast<std::size_t>(h);
-        }
-    };
-    std::int32_t intern(std::vector<std::int32_t> m) {
-        if (m.empty()) return 0;
-        const auto found = ids_.find(m);
-        if (found != ids_.end()) return found->second;
-        const auto id = static_cast<std::int32_t>(sets_.size());
-        sets_.push_back(m);
-        ids_.emplace(std::move(m), id);
-        return id;
-    }
-    std::vector<std::vector<std::int32_t>> sets_;
-    std::unordered_map<std::vector<std::int32_t>, std::int32_t, vector_hash> ids_;
 };
 
 // An open-addressing table of ids, for the texts and states the explorer
@@ -135,6 +81,58 @@ class id_table {
     }
     std::vector<entry> entries_;
     std::size_t count_ = 0;
+};
+
+// Small sets of ids, each stored once; set 0 is the empty set.
+class set_table {
+  public:
+    set_table() { sets_.emplace_back(); }
+
+    const std::vector<std::int32_t>& members(std::int32_t id) const {
+        return sets_[static_cast<std::size_t>(id)];
+    }
+    bool contains(std::int32_t id, std::int32_t member) const {
+        const auto& m = members(id);
+        return std::binary_search(m.begin(), m.end(), member);
+    }
+    std::int32_t with(std::int32_t id, std::int32_t member) {
+        if (contains(id, member)) return id;
+        std::vector<std::int32_t> m = members(id);
+        m.insert(std::upper_bound(m.begin(), m.end(), member), member);
+        return intern(std::move(m));
+    }
+    // The members whose last occurrence still lies ahead of line.
+    template <class Last>
+    std::int32_t still_ahead(std::int32_t id, std::int32_t line, const Last& last) {
+        const auto& m = members(id);
+        if (std::all_of(m.begin(), m.end(), [&](std::int32_t v) { return last(v) > line; }))
+            return id;
+        std::vector<std::int32_t> kept;
+        for (const std::int32_t v : m) {
+            if (last(v) > line) kept.push_back(v);
+        }
+        return intern(std::move(kept));
+    }
+
+  private:
+    static std::uint64_t hash_of(const std::vector<std::int32_t>& v) {
+        std::uint64_t h = v.size();
+        for (const std::int32_t x : v)
+            h = (h ^ static_cast<std::uint32_t>(x)) * 0x100000001B3ull;
+        return h;
+    }
+    // Each set is stored once, in sets_; the table finds it by its members.
+    std::int32_t intern(std::vector<std::int32_t> m) {
+        if (m.empty()) return 0;
+        return ids_.find_or_add(
+            hash_of(m), [&](std::int32_t id) { return sets_[static_cast<std::size_t>(id)] == m; },
+            [&] {
+                sets_.push_back(std::move(m));
+                return static_cast<std::int32_t>(sets_.size() - 1);
+            });
+    }
+    std::vector<std::vector<std::int32_t>> sets_;
+    id_table ids_;
 };
 
 std::uint64_t text_hash(std::string_view text, bool upper) {

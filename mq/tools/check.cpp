@@ -76,6 +76,13 @@ void check_bytes(std::string_view bytes, std::vector<diagnostic>& found) {
         line_has_control = false;
     };
     for (std::size_t i = 0; i < bytes.size(); ++i) {
+        // A run of text bytes only lengthens the line: every byte that needs
+        // a closer look (CR, LF, Ctrl-Z and the other controls) is below 32.
+        const std::size_t text_start = i;
+        while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) >= 32)
+            ++i;
+        length += static_cast<long>(i - text_start);
+        if (i == bytes.size()) break;
         const char c = bytes[i];
         if (c == '\r') {
             const bool line_end = i + 1 < bytes.size() && bytes[i + 1] == '\n';
@@ -199,9 +206,8 @@ class path_findings {
 
     void report_line(std::int32_t slot) {
         const quil::explored_line& here = paths_.line(slot);
-        const std::string_view text = shown_slot(run_, slot);
         if (here.passed_over && here.operand == 0 && !continued(slot))
-            report_passed_over(slot, text);
+            report_passed_over(slot, shown_slot(run_, slot));
         if (here.operand != 0 && here.carried_out != 0) {
             warn(slot, "operand-keyword",
                  std::string("the ") + operand_name(here.operand) + " reads as " +
@@ -264,6 +270,7 @@ class path_findings {
     }
 
     void report_question(std::int32_t slot, const quil::explored_line& here) {
+        if (here.answer_compared && !here.repeated_question) return;
         const std::string question = quoted_utf8(shown_slot(run_, slot + 1));
         if (!here.answer_compared) {
             warn(slot, "unused-question",

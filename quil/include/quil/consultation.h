@@ -159,7 +159,10 @@ void start_consultation(consultation& run);
 step_result consult_line(consultation& run, consultation_events& events);
 
 // A line of the table; a number outside it reads as an empty line.
-const program_line& consultation_line(const consultation& run, std::int32_t number);
+inline const program_line& consultation_line(const consultation& run, std::int32_t number) {
+    static constexpr program_line empty_line = {};
+    return number > 0 && number < program_slots ? run.program_lines[number] : empty_line;
+}
 
 // The file's line a slot came from (the read that met the end of the data
 // counts as the line after the last); 0 past the loaded slots.

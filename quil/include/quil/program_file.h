@@ -49,7 +49,8 @@ inline constexpr statement_kind statement_kinds[] = {
 // The statement whose keyword is exactly text; nullptr for any other text.
 constexpr const statement_kind* find_statement_kind(std::string_view text) {
     for (const statement_kind& kind : statement_kinds) {
-        if (text == kind.keyword) return &kind;
+        // The first letter first: most lines are no keyword, and that tells at once.
+        if (!text.empty() && text.front() == kind.keyword[0] && text == kind.keyword) return &kind;
     }
     return nullptr;
 }
