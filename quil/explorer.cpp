@@ -42,8 +42,8 @@ class id_table {
     }
 
     template <class Same, class Add>
-    std::int32_t find_or_add(std::uint64_t hash, Same same, Add add) {
-        hash = mixed(hash);
+    std::int32_t find_or_add(std::uint64_t full_hash, Same same, Add add) {
+        const auto hash = static_cast<std::uint32_t>(mixed(full_hash));
         if ((count_ + 1) * 2 > entries_.size()) grow();
         std::size_t at = static_cast<std::size_t>(hash) & (entries_.size() - 1);
         for (;; at = (at + 1) & (entries_.size() - 1)) {
@@ -58,8 +58,10 @@ class id_table {
     }
 
   private:
+    // Eight bytes an entry: the low half of the hash tells most entries
+    // apart before `same` is asked, and picks the place on a grow.
     struct entry {
-        std::uint64_t hash;
+        std::uint32_t hash;
         std::int32_t id;
     };
     // Spreads every bit of a hash over the low bits that pick the entry.

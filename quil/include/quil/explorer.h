@@ -52,16 +52,19 @@ constexpr std::uint8_t bit(operand_role r) {
 }
 
 // What the paths do at one slot; every flag means "on some path".
+// Kept to three bytes, flags as single bits: there is one for every line of
+// the program, and a fresh process pays for each page it touches.
 struct explored_line {
-    bool examined;             // a pass of the statement loop begins here
-    bool passed_over;          // ...and finds no keyword line, so nothing happens
-    std::uint8_t carried_out;  // bit(keyword) of each statement carried out here
-    std::uint8_t operand;      // bit(operand_role) of each way it is read as an operand
-    bool if_before_ask;        // an IF carried out here before any ASK
-    bool duplicate_if;         // an IF whose expected answer an earlier IF after the same ASK had
-    bool screen_overflow;    // a PRINT or ASK writing on the answer row or below since the last CLS
-    bool repeated_question;  // an ASK whose question text was asked before on the path
-    bool answer_compared;    // an ASK whose answer some IF compares
+    std::uint8_t carried_out;    // bit(keyword) of each statement carried out here
+    std::uint8_t operand;        // bit(operand_role) of each way it is read as an operand
+    bool examined : 1;           // a pass of the statement loop begins here
+    bool passed_over : 1;        // ...and finds no keyword line, so nothing happens
+    bool if_before_ask : 1;      // an IF carried out here before any ASK
+    bool duplicate_if : 1;       // an IF whose expected answer an earlier IF after the same ASK had
+    bool screen_overflow : 1;    // a PRINT or ASK writing on the answer row or below since the last
+                                 // CLS
+    bool repeated_question : 1;  // an ASK whose question text was asked before on the path
+    bool answer_compared : 1;    // an ASK whose answer some IF compares
 };
 
 // One answer of a witness: the question it answers and the text to type.
