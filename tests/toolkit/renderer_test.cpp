@@ -305,6 +305,44 @@ TEST(Renderer, ABoxedMenuCostsLittleOnTheWire) {
     }
 }
 
+// From a known cursor the renderer reaches one changed cell by the shortest
+// move the terminals share: backspaces, a relative move along the row or up
+// and down, a move to a row by its number, or a move to the column.
+TEST(Renderer, ReachesACellByTheShortestMove) {
+    struct move_case {
+        int from_column, from_row, to_column, to_row;
+        const char* move;
+    };
+    const move_case cases[] = {
+        {5, 7, 3, 7, "\b\b"},          {30, 6, 25, 6, "\x1b[5D"},     {12, 8, 20, 8, "\x1b[8C"},
+        {40, 8, 70, 8, "\x1b[70G"},    {20, 10, 19, 5, "\x1b[5A\b"},  {20, 3, 20, 12, "\x1b[9B"},
+        {50, 20, 50, 3, "\x1b[3d"},    {61, 12, 19, 6, "\x1b[6;19H"}, {30, 14, 30, 13, "\x1bM"},
+        {1, 2, 22, 17, "\x1b[17;22H"},
+    };
+    for (const move_case& c : cases) {
+        SCOPED_TRACE(std::string(c.move));
+        auto r = std::make_unique<renderer>();
+        r->resize(80, 25);
+        terminal_model model(80, 25, U'#');
+        screen_grid grid;
+        grid_move(grid, 1, 25);
+        put_text(grid, "o");  // sets the colours the changed cell is drawn in
+        grid_move(grid, c.from_column, c.from_row);
+        show_and_check(*r, model, grid, 25);
+        grid_move(grid, c.to_column, c.to_row);
+        put_text(grid, "X");
+        r->render(grid);
+        const std::string_view bytes(r->data(), r->size());
+        EXPECT_EQ(bytes, std::string(c.move) + "X");
+        model.feed(bytes);
+        r->clear();
+        ASSERT_EQ(model.error(), "");
+        ASSERT_EQ(test::difference(model, grid, 1, 25), "");
+        EXPECT_EQ(model.cursor_column(), c.to_column + 1);
+        EXPECT_EQ(model.cursor_row(), c.to_row);
+    }
+}
+
 // The cursor is hidden while a frame long enough to arrive in pieces is
 // drawn, and shown again at its end; a short frame leaves it alone.
 TEST(Renderer, HidesTheCursorOnlyWhileALongFrameIsDrawn) {

@@ -225,6 +225,18 @@ class terminal_model {
             case 'C':
                 column_ = std::min(column_ + value(0, 1), columns_);
                 return;
+            case 'D':
+                column_ = std::max(column_ - value(0, 1), 1);
+                return;
+            case 'A':
+                row_ = std::max(row_ - value(0, 1), 1);
+                return;
+            case 'B':
+                row_ = std::min(row_ + value(0, 1), rows_);
+                return;
+            case 'd':
+                row_ = std::clamp(value(0, 1), 1, rows_);
+                return;
             case 'J':
                 if (values[0] == 2) {
                     std::fill(cells_.begin(), cells_.end(), blank());

@@ -112,7 +112,7 @@ void renderer::clear_terminal(int first_fg) {
     static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     shown_fg_ = -1;
     if (columns_ == screen_columns && rows_ == view_rows_) {
-        emit("\x1b[0;", 4);
+        emit("\x1b[;", 3);  // an empty first parameter is 0, the reset
         if (first_fg >= 0) {
             emit_number((first_fg < 8 ? 30 : 90) + ansi[first_fg & 7]);
             emit(";", 1);
@@ -171,8 +171,9 @@ void renderer::scroll_view(int new_first_row) {
 
 // The shortest way known to put the terminal's cursor on (column, row) of
 // the terminal: nothing, a few cells written again, backspaces, CR LF, a line
-// feed or a reverse index with a column move, or an absolute move.
-// row_cells is the grid row shown there.
+// feed or a reverse index, a relative move up or down or to a row, each with
+// a move along the row, or an absolute move. row_cells is the grid row shown
+// there.
 void renderer::plan_move(int column, int row, const cell* row_cells, move& best) const {
     const auto set = [](move& m, const char* text, std::size_t length) {
         std::memcpy(m.bytes, text, length);
@@ -182,20 +183,32 @@ void renderer::plan_move(int column, int row, const cell* row_cells, move& best)
         m.length = static_cast<std::size_t>(
             std::to_chars(m.bytes + m.length, m.bytes + sizeof m.bytes, value).ptr - m.bytes);
     };
+    // CSI n final, with the number left out when it is the default of 1.
+    const auto add_csi = [&](move& m, int value, char final_byte) {
+        std::memcpy(m.bytes + m.length, "\x1b[", 2);
+        m.length += 2;
+        if (value != 1) add_number(m, value);
+        m.bytes[m.length++] = final_byte;
+    };
+    const auto csi_length = [](int value) -> std::size_t {
+        return value == 1 ? 3 : value < 10 ? 4 : value < 100 ? 5 : 6;
+    };
     // After bytes that leave the cursor in column from of the target row:
-    // the cheapest way along it.
+    // the cheapest way along it, by backspaces, a relative move or a move to
+    // the column.
     const auto along_row = [&](move& m, int from) {
         if (from == column) return;
         const int back = from - column;
-        if (back > 0 && back <= (column < 10 ? 3 : 4)) {
+        const int distance = back > 0 ? back : -back;
+        const std::size_t relative = csi_length(distance);
+        if (back > 0 && static_cast<std::size_t>(back) <= std::min(relative, csi_length(column))) {
             std::memset(m.bytes + m.length, '\b', static_cast<std::size_t>(back));
             m.length += static_cast<std::size_t>(back);
-            return;
+        } else if (relative < csi_length(column)) {
+            add_csi(m, distance, back > 0 ? 'D' : 'C');
+        } else {
+            add_csi(m, column, 'G');
         }
-        std::memcpy(m.bytes + m.length, "\x1b[", 2);
-        m.length += 2;
-        add_number(m, column);
-        m.bytes[m.length++] = 'G';
     };
     const auto take = [&](const move& m) {
         if (m.length < best.length) best = m;
@@ -253,6 +266,19 @@ void renderer::plan_move(int column, int row, const cell* row_cells, move& best)
     }
     if (at_row_ - 1 == row && row >= 1 && !wrap_pending_) {
         set(m, "\x1bM", 2);  // up one row, in the same column
+        along_row(m, at_column_);
+        take(m);
+    }
+    // Further up or down, or to the row by its number, in the same column.
+    // A pending wrap leaves the column in doubt on some terminals, so these
+    // wait for a settled cursor.
+    if (!wrap_pending_) {
+        m.length = 0;
+        add_csi(m, at_row_ > row ? at_row_ - row : row - at_row_, at_row_ > row ? 'A' : 'B');
+        along_row(m, at_column_);
+        take(m);
+        m.length = 0;
+        add_csi(m, row, 'd');
         along_row(m, at_column_);
         take(m);
     }
