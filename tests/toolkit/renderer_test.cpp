@@ -317,7 +317,7 @@ TEST(Renderer, ReachesACellByTheShortestMove) {
         {5, 7, 3, 7, "\b\b"},          {30, 6, 25, 6, "\x1b[5D"},     {12, 8, 20, 8, "\x1b[8C"},
         {40, 8, 70, 8, "\x1b[70G"},    {20, 10, 19, 5, "\x1b[5A\b"},  {20, 3, 20, 12, "\x1b[9B"},
         {50, 20, 50, 3, "\x1b[3d"},    {61, 12, 19, 6, "\x1b[6;19H"}, {30, 14, 30, 13, "\x1bM"},
-        {1, 2, 22, 17, "\x1b[17;22H"},
+        {1, 2, 22, 17, "\x1b[17;22H"}, {40, 8, 22, 1, "\x1b[;22H"},
     };
     for (const move_case& c : cases) {
         SCOPED_TRACE(std::string(c.move));

@@ -214,9 +214,9 @@ void renderer::plan_move(int column, int row, const cell* row_cells, move& best)
         if (m.length < best.length) best = m;
     };
 
-    // The absolute move always works.
+    // The absolute move always works; an empty row parameter is row 1.
     set(best, "\x1b[", 2);
-    if (row != 1 || column != 1) add_number(best, row);
+    if (row != 1) add_number(best, row);
     if (column != 1) {
         best.bytes[best.length++] = ';';
         add_number(best, column);
