@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "terminal_model.h"
 #include "toolkit/grid.h"
@@ -238,10 +239,26 @@ std::size_t glyph_bytes(const terminal_model& model) {
     return bytes;
 }
 
-// A boxed menu as the disk manager draws it: the yellow title frame and
-// box, white entries and prompt, the pointer on entry `selected` (0 to 4)
-// and the cursor after it.
-screen_grid boxed_menu(int selected) {
+// A boxed menu as the disk manager and the main menu draw it: the yellow
+// title frame and box, white entries and prompt, the pointer on entry
+// `selected` and the cursor after it.
+struct boxed_menu_layout {
+    const char* name;
+    std::vector<std::string> entries;
+    bool select_guide;  // "<── to select." under the prompt
+};
+
+const boxed_menu_layout disk_manager_menu{"disk manager",
+                                          {"Directory of disk", "Copy a file", "Delete a file",
+                                           "Rename a file", "Return to the Main Menu"},
+                                          true};
+const boxed_menu_layout main_menu{"main menu",
+                                  {"Create a program", "Write a program", "Run a program", "Help",
+                                   "Disk Manager", "OS Shell", "Exit"},
+                                  false};
+
+screen_grid boxed_menu(int selected, const boxed_menu_layout& layout = disk_manager_menu) {
+    const int count = static_cast<int>(layout.entries.size());
     screen_grid grid;
     grid.fg = 14;
     put_text(grid, "Morvalinqua v1.12");
@@ -251,25 +268,25 @@ screen_grid boxed_menu(int selected) {
     }
     grid_move(grid, 19, 4);
     put_text(grid, "\xC9" + std::string(40, '\xCD') + "\xBB");
-    for (int row = 5; row <= 9; ++row) {
+    for (int row = 5; row < 5 + count; ++row) {
         grid_move(grid, 19, row);
         put_text(grid, row - 5 == selected ? "\xCC\xCD\xCD\xCD\xCD>" : "\xBA");
         grid_move(grid, 60, row);
         put_text(grid, "\xBA");
     }
-    grid_move(grid, 19, 10);
+    grid_move(grid, 19, 5 + count);
     put_text(grid, "\xC8" + std::string(40, '\xCD') + "\xBC");
     grid.fg = 15;
-    const char* entries[] = {"Directory of disk", "Copy a file", "Delete a file", "Rename a file",
-                             "Return to the Main Menu"};
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < count; ++i) {
         grid_move(grid, 25, 5 + i);
-        put_text(grid, entries[i]);
+        put_text(grid, layout.entries[static_cast<std::size_t>(i)]);
     }
     grid_move(grid, 1, 19);
     put_text(grid, "Please select function you require");
-    grid_move(grid, 1, 20);
-    put_text(grid, "<\xC4\xC4\xD9 to select.");
+    if (layout.select_guide) {
+        grid_move(grid, 1, 20);
+        put_text(grid, "<\xC4\xC4\xD9 to select.");
+    }
     grid_move(grid, 25, 5 + selected);
     return grid;
 }
@@ -278,30 +295,41 @@ screen_grid boxed_menu(int selected) {
 // its glyphs, and a pointer move, down or up and around the ends, at most
 // 40 bytes, with no cursor hidden and shown again around it.
 TEST(Renderer, ABoxedMenuCostsLittleOnTheWire) {
-    auto r = std::make_unique<renderer>();
-    r->resize(80, 25);
-    terminal_model model(80, 25, U'#');
-    screen_grid grid = boxed_menu(0);
-    r->render(grid);
-    const std::size_t first_screen = r->size();
-    model.feed(std::string_view(r->data(), r->size()));
-    r->clear();
-    ASSERT_EQ(test::difference(model, grid, 1, 25), "");
-    EXPECT_LE(static_cast<double>(first_screen), 1.15 * static_cast<double>(glyph_bytes(model)));
-    const int moves[] = {1, 2, 3, 4, 0, 4, 3, 2, 1, 0, 1};
-    for (const int selected : moves) {
-        SCOPED_TRACE(selected);
-        grid = boxed_menu(selected);
+    for (const boxed_menu_layout* layout : {&disk_manager_menu, &main_menu}) {
+        SCOPED_TRACE(layout->name);
+        const int count = static_cast<int>(layout->entries.size());
+        auto r = std::make_unique<renderer>();
+        r->resize(80, 25);
+        terminal_model model(80, 25, U'#');
+        screen_grid grid = boxed_menu(0, *layout);
         r->render(grid);
-        const std::string_view bytes(r->data(), r->size());
-        EXPECT_LE(bytes.size(), 40u);
-        EXPECT_EQ(bytes.find("\x1b[?25"), std::string_view::npos);
-        model.feed(bytes);
+        const std::size_t first_screen = r->size();
+        model.feed(std::string_view(r->data(), r->size()));
         r->clear();
         ASSERT_EQ(test::difference(model, grid, 1, 25), "");
-        EXPECT_EQ(model.cursor_column(), 25);
-        EXPECT_EQ(model.cursor_row(), 5 + selected);
-        EXPECT_TRUE(model.cursor_visible());
+        EXPECT_LE(static_cast<double>(first_screen),
+                  1.15 * static_cast<double>(glyph_bytes(model)));
+        // Down to the last entry, round to the first, and back up round the top.
+        std::vector<int> moves;
+        for (int i = 1; i < count; ++i)
+            moves.push_back(i);
+        moves.push_back(0);
+        for (int i = count - 1; i >= 0; --i)
+            moves.push_back(i);
+        for (const int selected : moves) {
+            SCOPED_TRACE(selected);
+            grid = boxed_menu(selected, *layout);
+            r->render(grid);
+            const std::string_view bytes(r->data(), r->size());
+            EXPECT_LE(bytes.size(), 40u);
+            EXPECT_EQ(bytes.find("\x1b[?25"), std::string_view::npos);
+            model.feed(bytes);
+            r->clear();
+            ASSERT_EQ(test::difference(model, grid, 1, 25), "");
+            EXPECT_EQ(model.cursor_column(), 25);
+            EXPECT_EQ(model.cursor_row(), 5 + selected);
+            EXPECT_TRUE(model.cursor_visible());
+        }
     }
 }
 

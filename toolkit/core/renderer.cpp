@@ -402,9 +402,108 @@ void renderer::draw_run(const screen_grid& grid, const run& r) {
     }
 }
 
-// Draws the runs of one pass, each time the one nearest the terminal's
-// cursor (in bytes of the move to it), the run that ends where the grid's
-// cursor stands last, so that no move is needed to show the cursor.
+// The bytes of the move from where the terminal's cursor would stand after
+// drawing from (nullptr: where it stands now) to the start of to.
+std::size_t renderer::move_length(const screen_grid& grid, const run* from, const run& to) {
+    const bool known = known_;
+    const bool wrap_pending = wrap_pending_;
+    const int at_column = at_column_;
+    const int at_row = at_row_;
+    if (from != nullptr) {
+        known_ = true;
+        wrap_pending_ = from->last >= columns_;
+        at_column_ = wrap_pending_ ? from->last : from->last + 1;
+        at_row_ = from->row;
+    }
+    move m;
+    plan_move(to.first, to.row, grid.cells[to.row + first_row_ - 2], m);
+    known_ = known;
+    wrap_pending_ = wrap_pending;
+    at_column_ = at_column;
+    at_row_ = at_row;
+    return m.length;
+}
+
+// Puts the count runs of runs_ in the order that costs the fewest bytes of
+// moves that this search finds: each time the run nearest the cursor, then
+// any stretch of up to three runs moved to the place where it saves bytes,
+// the cursor's own run (when there is one) staying last.
+void renderer::order_runs(const screen_grid& grid, int count, const run* cursor_run) {
+    // cost[i][j]: from the end of run i (count: the cursor now) to run j
+    // (count: the cursor's run).
+    static unsigned char cost[most_ordered_runs + 1][most_ordered_runs + 1];
+    const int ends = cursor_run != nullptr ? count + 1 : count;
+    for (int i = 0; i <= count; ++i) {
+        for (int j = 0; j < ends; ++j) {
+            if (i == j) continue;
+            const run& to = j == count ? *cursor_run : runs_[j];
+            const std::size_t length = move_length(grid, i == count ? nullptr : &runs_[i], to);
+            cost[i][j] = static_cast<unsigned char>(std::min<std::size_t>(length, 255));
+        }
+    }
+    int order[most_ordered_runs];
+    bool taken[most_ordered_runs] = {};
+    int at = count;
+    for (int k = 0; k < count; ++k) {
+        int next = -1;
+        for (int j = 0; j < count; ++j) {
+            if (!taken[j] && (next < 0 || cost[at][j] < cost[at][next])) next = j;
+        }
+        taken[next] = true;
+        order[k] = next;
+        at = next;
+    }
+    // The bytes of the move from the run at position from (-1: the cursor
+    // now) to the one at position to (count: the cursor's run, or nothing).
+    const auto edge = [&](int from, int to) -> int {
+        const int i = from < 0 ? count : order[from];
+        if (to >= count) return cursor_run != nullptr ? cost[i][count] : 0;
+        return cost[i][order[to]];
+    };
+    for (bool better = true; better;) {
+        better = false;
+        for (int length = 1; length <= 3; ++length) {
+            for (int first = 0; first + length <= count; ++first) {
+                const int last = first + length - 1;
+                for (int place = 0; place <= count; ++place) {
+                    // The stretch first..last would go before position place.
+                    if (place >= first && place <= last + 1) continue;
+                    const int now =
+                        edge(first - 1, first) + edge(last, last + 1) + edge(place - 1, place);
+                    const int then =
+                        edge(first - 1, last + 1) + edge(place - 1, first) + edge(last, place);
+                    if (then >= now) continue;
+                    int moved[most_ordered_runs];
+                    int* into = moved;
+                    const auto put = [&](int from, int to) {
+                        into = std::copy(order + from, order + to, into);
+                    };
+                    if (place < first) {
+                        put(0, place);
+                        put(first, last + 1);
+                        put(place, first);
+                        put(last + 1, count);
+                    } else {
+                        put(0, first);
+                        put(last + 1, place);
+                        put(first, last + 1);
+                        put(place, count);
+                    }
+                    std::copy(moved, moved + count, order);
+                    better = true;
+                }
+            }
+        }
+    }
+    run ordered[most_ordered_runs];
+    for (int k = 0; k < count; ++k)
+        ordered[k] = runs_[order[k]];
+    std::copy(ordered, ordered + count, runs_);
+}
+
+// Draws the runs of one pass, in the order order_runs finds (in reading
+// order when there are too many to search), the run that ends where the
+// grid's cursor stands last, so that no move is needed to show the cursor.
 void renderer::draw_pass(const screen_grid& grid, int which, const run* cursor_run) {
     int count = 0;
     for (int row = 1; row <= view_rows_; ++row) {
@@ -421,29 +520,9 @@ void renderer::draw_pass(const screen_grid& grid, int which, const run* cursor_r
             runs_[count++] = r;
         }
     }
-    int left = count;
-    while (left > 0) {
-        int next = count - left;
-        if (count <= most_ordered_runs) {
-            std::size_t cheapest = sizeof move::bytes + 1;
-            for (int i = count - left; i < count; ++i) {
-                move m;
-                plan_move(runs_[i].first, runs_[i].row, grid.cells[runs_[i].row + first_row_ - 2],
-                          m);
-                if (m.length < cheapest) {
-                    cheapest = m.length;
-                    next = i;
-                }
-            }
-        }
-        const run chosen = runs_[next];
-        // Keep the rest in reading order, so that ties go to the earlier run.
-        std::memmove(runs_ + count - left + 1, runs_ + count - left,
-                     sizeof(run) * static_cast<std::size_t>(next - (count - left)));
-        runs_[count - left] = chosen;
-        --left;
-        draw_run(grid, chosen);
-    }
+    if (count <= most_ordered_runs) order_runs(grid, count, cursor_run);
+    for (int k = 0; k < count; ++k)
+        draw_run(grid, runs_[k]);
     if (cursor_run != nullptr) draw_run(grid, *cursor_run);
 }
 

@@ -96,6 +96,8 @@ class renderer {
     void plan_move(int column, int row, const cell* row_cells, move& best) const;
     void go_to(int column, int row, const cell* row_cells);
     void assign_passes(const screen_grid& grid);
+    std::size_t move_length(const screen_grid& grid, const run* from, const run& to);
+    void order_runs(const screen_grid& grid, int count, const run* cursor_run);
     void draw_pass(const screen_grid& grid, int which, const run* cursor_run);
     void draw_run(const screen_grid& grid, const run& r);
     void draw_changes(const screen_grid& grid);
