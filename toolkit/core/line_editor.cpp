@@ -379,6 +379,7 @@ void line_editor::list_names() {
         const int row = rows[k];
         std::copy_n(grid_->cells[row - 1], screen_columns, saved_rows_[row - 1]);
         rows_saved_[row - 1] = true;
+        any_rows_saved_ = true;
         for (int j = 0; j < columns && k * columns + j < found_.count(); ++j) {
             const std::string_view name = found_.name(k * columns + j);
             const int shown = std::min(static_cast<int>(name.size()), width);
@@ -391,6 +392,9 @@ void line_editor::list_names() {
 }
 
 void line_editor::restore_rows() {
+    // Called at every key: most keys find no listing to take away.
+    if (!any_rows_saved_) return;
+    any_rows_saved_ = false;
     for (int row = 1; row <= screen_rows; ++row) {
         if (!rows_saved_[row - 1]) continue;
         std::copy_n(saved_rows_[row - 1], screen_columns, grid_->cells[row - 1]);

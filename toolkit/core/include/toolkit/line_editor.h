@@ -77,6 +77,7 @@ class line_editor {
     bool tab_before_ = false;   // the previous key was a Tab
     bool kill_before_ = false;  // the previous key cut text
     bool rows_saved_[screen_rows] = {};
+    bool any_rows_saved_ = false;  // some entry of rows_saved_ is set
     cell saved_rows_[screen_rows][screen_columns] = {};
     name_list found_;
     // The texts are read only up to their lengths, so they need no initial
