@@ -1,4 +1,4 @@
-// Running the part of a test that changes files in a child process shut in
+// Running the steps of a test that change files in a child process shut in
 // to the test's own folders: as root the child gets a mount namespace of
 // its own in which every file system is read-only but those folders, so
 // that no fault of the code under test can reach a file outside them.

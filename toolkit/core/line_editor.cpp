@@ -332,7 +332,7 @@ void line_editor::complete(bool tab_before) {
     found_.sort();
     const int common = found_.common_length();
     if (common - cursor_ > limit_ - length_) {
-        // Part of a name would be another name: nothing is filled in.
+        // A name cut short would be another name: nothing is filled in.
         ++grid_->pending_bells;
         return;
     }
