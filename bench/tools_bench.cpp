@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +34,8 @@ void write_program(int length, std::string& answers) {
     const int questions = (length - 1) / 9;
     for (int i = 0; i < questions; ++i) {
         const std::string n = std::to_string(i);
-        bytes += "CLS\r\nPRINT\r\nPart " + n + "\r\nASK\r\nIs it " + n + "?\r\nIF\r\nYES\r\nNot " + n +
-                 "\r\nIt is " + n + "\r\n";
+        bytes += "CLS\r\nPRINT\r\nPart " + n + "\r\nASK\r\nIs it " + n + "?\r\nIF\r\nYES\r\nNot " +
+                 n + "\r\nIt is " + n + "\r\n";
         answers += i % 2 == 0 ? "yes\n" : "no\n";
     }
     for (int i = 9 * questions; i < length - 1; ++i)
@@ -103,7 +104,8 @@ int run_program(const char* path, const char* first, const char* second) {
 }
 
 // mq check as a command against cat of the same 32,000-line file, each a
-// process of its own: the best of several runs of each.
+// process of its own: the best of several runs of each, taken in turn, so
+// that a machine that speeds up or slows down meanwhile moves both alike.
 double check_against_cat() {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -112,12 +114,18 @@ double check_against_cat() {
     mq = mq.substr(0, mq.rfind('/')) + "/../bin/mq";
     std::string answers;
     write_program(long_length, answers);
-    const double cat = best_of(20, [] {
-        if (run_program("/bin/cat", "TOOLS.MQP", nullptr) != 0) fail("cat failed");
-    });
-    const double check = best_of(20, [&] {
-        if (run_program(mq.c_str(), "check", "TOOLS") != 0) fail("mq check found something");
-    });
+    double cat = 1e30;
+    double check = 1e30;
+    for (int round = 0; round < 30; ++round) {
+        cat = std::min(cat, best_of(1, [] {
+                           if (run_program("/bin/cat", "TOOLS.MQP", nullptr) != 0)
+                               fail("cat failed");
+                       }));
+        check = std::min(check, best_of(1, [&] {
+                             if (run_program(mq.c_str(), "check", "TOOLS") != 0)
+                                 fail("mq check found something");
+                         }));
+    }
     std::printf("mq check %.2f ms against cat %.2f ms on 32,000 lines: %.1fx (at most 3x)\n", check,
                 cat, check / cat);
     return check / cat;

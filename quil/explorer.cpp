@@ -98,22 +98,35 @@ class set_table {
         return std::binary_search(m.begin(), m.end(), member);
     }
     std::int32_t with(std::int32_t id, std::int32_t member) {
+        // A set of one member, the most common kind, is found by its member.
+        if (id == 0) {
+            if (static_cast<std::size_t>(member) >= singletons_.size())
+                singletons_.resize(static_cast<std::size_t>(member) + 1, 0);
+            std::int32_t& singleton = singletons_[static_cast<std::size_t>(member)];
+            if (singleton == 0) {
+                scratch_.assign(1, member);
+                singleton = intern();
+            }
+            return singleton;
+        }
         if (contains(id, member)) return id;
-        std::vector<std::int32_t> m = members(id);
-        m.insert(std::upper_bound(m.begin(), m.end(), member), member);
-        return intern(std::move(m));
+        const auto& m = members(id);
+        scratch_.assign(m.begin(), m.end());
+        scratch_.insert(std::upper_bound(scratch_.begin(), scratch_.end(), member), member);
+        return intern();
     }
     // The members whose last occurrence still lies ahead of line.
     template <class Last>
     std::int32_t still_ahead(std::int32_t id, std::int32_t line, const Last& last) {
+        if (id == 0) return 0;
         const auto& m = members(id);
         if (std::all_of(m.begin(), m.end(), [&](std::int32_t v) { return last(v) > line; }))
             return id;
-        std::vector<std::int32_t> kept;
+        scratch_.clear();
         for (const std::int32_t v : m) {
-            if (last(v) > line) kept.push_back(v);
+            if (last(v) > line) scratch_.push_back(v);
         }
-        return intern(std::move(kept));
+        return intern();
     }
 
   private:
@@ -123,17 +136,21 @@ class set_table {
             h = (h ^ static_cast<std::uint32_t>(x)) * 0x100000001B3ull;
         return h;
     }
-    // Each set is stored once, in sets_; the table finds it by its members.
-    std::int32_t intern(std::vector<std::int32_t> m) {
-        if (m.empty()) return 0;
+    // The set in scratch_: each set is stored once, in sets_, and the table
+    // finds it by its members; only a new set is copied.
+    std::int32_t intern() {
+        if (scratch_.empty()) return 0;
         return ids_.find_or_add(
-            hash_of(m), [&](std::int32_t id) { return sets_[static_cast<std::size_t>(id)] == m; },
+            hash_of(scratch_),
+            [&](std::int32_t id) { return sets_[static_cast<std::size_t>(id)] == scratch_; },
             [&] {
-                sets_.push_back(std::move(m));
+                sets_.push_back(scratch_);
                 return static_cast<std::int32_t>(sets_.size() - 1);
             });
     }
     std::vector<std::vector<std::int32_t>> sets_;
+    std::vector<std::int32_t> scratch_;     // the set being made, kept for its room
+    std::vector<std::int32_t> singletons_;  // the set of each member alone; 0 until made
     id_table ids_;
 };
 
@@ -205,11 +222,10 @@ class explorer_events final : public consultation_events {
                     current.excluded = sets.with(current.excluded, v);
             }
         }
-        exploration::branch& b = e_.branches_[static_cast<std::size_t>(if_line)];
-        const int o = outcome ? 1 : 0;
-        if (!b.feasible[o]) {
-            b.feasible[o] = true;
-            b.witness[o] = answer_node;
+        const auto taken = static_cast<std::uint8_t>(outcome ? 2 : 1);
+        if ((here.if_outcomes & taken) == 0) {
+            here.if_outcomes |= taken;
+            e_.witnesses_.push_back({if_line, outcome, answer_node});
         }
         return outcome;
     }
@@ -236,7 +252,9 @@ class explorer_events final : public consultation_events {
                 const std::int32_t q = question_of(slot);
                 if (q >= 0) {
                     if (sets.contains(current.asked, q)) here.repeated_question = true;
-                    current.asked = sets.with(current.asked, q);
+                    // Only a question asked again further on needs remembering.
+                    if (last_question_slot_[static_cast<std::size_t>(q)] > slot)
+                        current.asked = sets.with(current.asked, q);
                 }
                 ask_slot_ = slot;
                 break;
@@ -299,6 +317,8 @@ class explorer_events final : public consultation_events {
 
     state current;
     std::int32_t answer_node = -1;
+    std::size_t ask_lines = 0;  // of the program: each ASK or IF line carried out adds a record
+    std::size_t if_lines = 0;
     bool choose_match = false;
     bool match_possible = false;
     set_table sets;
@@ -318,33 +338,35 @@ class explorer_events final : public consultation_events {
         return static_cast<std::int32_t>(e_.answers_.size() - 1);
     }
 
-    std::int32_t value_of(std::int32_t slot) const {
-        return slot > 0 && static_cast<std::size_t>(slot) < slot_value_.size()
-                   ? slot_value_[static_cast<std::size_t>(slot)]
-                   : no_value;
-    }
-
-    std::int32_t question_of(std::int32_t ask_slot) const {
-        return ask_slot > 0 && static_cast<std::size_t>(ask_slot) < slot_question_.size()
-                   ? slot_question_[static_cast<std::size_t>(ask_slot)]
+    // The id a slot's text has: the value of an expected answer (the slot
+    // after an IF line) or the question of a question line (the slot after
+    // an ASK line). A slot follows one line, so it is never both.
+    std::int32_t text_id(std::int32_t slot) const {
+        return slot > 0 && static_cast<std::size_t>(slot) < slot_text_id_.size()
+                   ? slot_text_id_[static_cast<std::size_t>(slot)]
                    : -1;
     }
+    std::int32_t value_of(std::int32_t expected_slot) const { return text_id(expected_slot); }
+    std::int32_t question_of(std::int32_t ask_slot) const { return text_id(ask_slot + 1); }
 
     // Every slot that can stand as an expected answer gets the id of its
     // text as a comparison sees it: upper case, without the newline. Every
     // question line after an ASK line gets the id of its text.
     void index(const consultation& run) {
         const std::size_t size = e_.lines_.size();
-        slot_value_.assign(size, no_value);
-        slot_question_.assign(size, -1);
+        slot_text_id_.assign(size, -1);
         id_table values;
         std::vector<std::int32_t> value_slot;  // a slot holding each value
         // Only the line after an IF line is ever compared as an expected
         // answer, and only the line after an ASK line asked as a question.
         for (std::int32_t slot = 2; static_cast<std::size_t>(slot) < size; ++slot) {
-            const std::string_view before = slot_text(run, slot - 1);
-            if (before == "ASK\n") index_question(run, slot - 1);
-            if (before != "IF\n") continue;
+            const program_line& before = consultation_line(run, slot - 1);
+            if (before[0] == 'A' && std::memcmp(before, "ASK\n", 5) == 0) {
+                ++ask_lines;
+                index_question(run, slot - 1);
+            }
+            if (before[0] != 'I' || std::memcmp(before, "IF\n", 4) != 0) continue;
+            ++if_lines;
             const std::string_view text = slot_text(run, slot);
             if (text.empty() || text.back() != '\n') continue;
             const std::string_view answer = text.substr(0, text.size() - 1);
@@ -364,7 +386,7 @@ class explorer_events final : public consultation_events {
                     last_value_slot_.push_back(slot);
                     return static_cast<std::int32_t>(value_slot.size() - 1);
                 });
-            slot_value_[static_cast<std::size_t>(slot)] = v;
+            slot_text_id_[static_cast<std::size_t>(slot)] = v;
             last_value_slot_[static_cast<std::size_t>(v)] = slot;
         }
         // The answer for "anything else": one that equals no expected answer.
@@ -397,17 +419,16 @@ class explorer_events final : public consultation_events {
                 last_question_slot_.push_back(slot);
                 return static_cast<std::int32_t>(question_slot_.size() - 1);
             });
-        slot_question_[static_cast<std::size_t>(slot)] = q;
+        slot_text_id_[static_cast<std::size_t>(slot + 1)] = q;
         last_question_slot_[static_cast<std::size_t>(q)] = slot;
     }
 
     exploration& e_;
-    std::vector<std::int32_t> slot_value_;
+    std::vector<std::int32_t> slot_text_id_;
     std::vector<bool> matchable_;
     std::vector<std::int32_t> last_value_slot_;
     id_table questions_;
     std::vector<std::int32_t> question_slot_;       // the question line of each question id
-    std::vector<std::int32_t> slot_question_;       // the question id of each ASK line
     std::vector<std::int32_t> last_question_slot_;  // the last ASK line asking it
     std::int32_t ask_slot_ = 0;
 };
@@ -420,78 +441,84 @@ void exploration::explore(consultation& run) {
     next_line_ = std::clamp(run.next_line, 0, program_slots);
     const std::size_t size = static_cast<std::size_t>(next_line_) + 5;
     lines_.assign(size, explored_line{});
-    branches_.assign(size, branch{{false, false}, {-1, -1}});
+    witnesses_.clear();
     start_consultation(run);
     explorer_events events(*this, run);
+    // Room for the records an ordinary program makes, touched only as used.
+    answers_.reserve(events.ask_lines + events.if_lines);
+    witnesses_.reserve(2 * events.if_lines);
 
+    // The states still to take a pass from, by the line they begin at. A
+    // pass always moves on to a later line, and at most max_pass_advance
+    // lines on, so the lines are taken in order and only the few just ahead
+    // hold states: a ring of buckets, one a line, holds them.
     struct work {
         state s;
         std::int32_t answer;
-        bool match;
     };
-    std::vector<work> pending;
-    // The states met so far, chained by the line they begin at: a pass
-    // always moves on to a later line, so each chain stays short and the
-    // chains are met in line order.
-    std::vector<state> states;
-    std::vector<std::int32_t> next_at_line;
-    std::vector<std::int32_t> first_at_line(size, -1);
-    // Room for two states a line, reserved but touched only as it is used.
-    states.reserve(2 * size);
-    next_at_line.reserve(2 * size);
-    // True when s is met for the first time.
-    auto first_time = [&](const state& s) {
-        std::int32_t& head = first_at_line[static_cast<std::size_t>(s.line)];
-        for (std::int32_t id = head; id >= 0; id = next_at_line[static_cast<std::size_t>(id)]) {
-            if (states[static_cast<std::size_t>(id)] == s) return false;
-        }
-        states.push_back(s);
-        next_at_line.push_back(head);
-        head = static_cast<std::int32_t>(states.size() - 1);
-        return true;
+    // Each line's states whose answer may be any other come first, so that a
+    // branch that "any other answer" takes gets that answer as its witness.
+    constexpr std::int32_t ring = 8;
+    static_assert(ring > max_pass_advance && (ring & (ring - 1)) == 0);
+    std::vector<work> waiting[ring][2];  // [line][answer known]
+    std::size_t pending = 0;
+    const std::int32_t last_line = run.next_line - 1;
+    std::int32_t line = 1;
+    auto bucket_of = [&](const state& s) -> std::vector<work>& {
+        return waiting[static_cast<std::size_t>(s.line & (ring - 1))]
+                      [s.kind == answer_kind::known ? 1 : 0];
     };
-    const state first;
-    first_time(first);
-    pending.push_back({first, -1, false});
-    while (!pending.empty()) {
-        const work w = pending.back();
-        pending.pop_back();
-        if (w.s.line >= run.next_line - 1) {
+    // Adds s unless it waits already. A state that begins at or after the
+    // last line takes no pass: the run goes past the end there.
+    auto add = [&](const state& s, std::int32_t answer) {
+        if (s.line >= last_line) {
             past_end_reached_ = true;
-            continue;
+            return;
         }
-        events.begin(run, w.s, w.answer, w.match);
+        std::vector<work>& bucket = bucket_of(s);
+        for (const work& w : bucket) {
+            if (w.s == s) return;
+        }
+        bucket.push_back({s, answer});
+        ++pending;
+    };
+    // One pass from w, the first open IF after an ASK taken as matching when
+    // match is set; true when an answer could have matched where it differed.
+    auto pass = [&](const work& w, bool match) {
+        events.begin(run, w.s, w.answer, match);
         lines_[static_cast<std::size_t>(w.s.line)].examined = true;
         ++passes_;
         const step_result result = consult_line(run, events);
-        if (!w.match && events.match_possible) pending.push_back({w.s, w.answer, true});
-        if (result == step_result::conclusions) {
-            conclusions_reached_ = true;
-            continue;
+        const bool could_match = events.match_possible;
+        if (result == step_result::conclusions) conclusions_reached_ = true;
+        if (result == step_result::next_line)
+            add(events.after(run.current_line), events.answer_node);
+        return could_match;
+    };
+    add(state{}, -1);
+    for (; pending > 0; ++line) {
+        // Passes add only to later lines, so the buckets hold still meanwhile.
+        for (std::vector<work>& bucket : waiting[static_cast<std::size_t>(line & (ring - 1))]) {
+            for (const work& w : bucket) {
+                if (pass(w, false)) pass(w, true);
+            }
+            pending -= bucket.size();
+            bucket.clear();
         }
-        if (result != step_result::next_line) continue;
-        const state next = events.after(run.current_line);
-        if (first_time(next)) pending.push_back({next, events.answer_node, false});
     }
-}
-
-const explored_line& exploration::line(std::int32_t slot) const {
-    static const explored_line never = {};
-    return slot >= 0 && static_cast<std::size_t>(slot) < lines_.size()
-               ? lines_[static_cast<std::size_t>(slot)]
-               : never;
-}
-
-bool exploration::if_branch(std::int32_t if_slot, bool matched) const {
-    return if_slot >= 0 && static_cast<std::size_t>(if_slot) < branches_.size() &&
-           branches_[static_cast<std::size_t>(if_slot)].feasible[matched ? 1 : 0];
 }
 
 std::vector<witness_answer> exploration::witness(std::int32_t if_slot, bool matched) const {
     std::vector<witness_answer> answers;
     if (!if_branch(if_slot, matched)) return answers;
-    for (std::int32_t node = branches_[static_cast<std::size_t>(if_slot)].witness[matched ? 1 : 0];
-         node >= 0; node = answers_[static_cast<std::size_t>(node)].parent) {
+    if (!witnesses_sorted_) {
+        std::sort(witnesses_.begin(), witnesses_.end());
+        witnesses_sorted_ = true;
+    }
+    const auto found = std::lower_bound(witnesses_.begin(), witnesses_.end(),
+                                        branch_witness{if_slot, matched, -1});
+    for (std::int32_t node = found->answer; node >= 0;
+         node = answers_[static_cast<std::size_t>(node)].parent) {
         const answer_node& a = answers_[static_cast<std::size_t>(node)];
         answers.push_back({a.question_slot, a.value == no_value
                                                 ? other_answer_

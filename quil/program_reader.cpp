@@ -42,7 +42,9 @@ bool read_program_file(const char* path, std::string& bytes, std::string& reason
     bytes.clear();
     struct stat status;
     if (fstat(file.get(), &status) == 0 && status.st_size > 0) {
-        bytes.reserve(std::min(static_cast<std::size_t>(status.st_size), max_program_file_bytes));
+        // One byte more, for the read that finds the end.
+        bytes.reserve(std::min(static_cast<std::size_t>(status.st_size), max_program_file_bytes) +
+                      1);
     }
     const int error = read_all(file.get(), bytes, max_program_file_bytes);
     if (error != 0 && error != EFBIG) {

@@ -61,16 +61,17 @@ void check_bytes(std::string_view bytes, std::vector<diagnostic>& found) {
     std::int32_t line = 1;
     long length = 0;  // characters of this line so far, CR bytes not counted
     bool line_has_control = false;
-    auto end_line = [&] {
-        if (length > quil::max_line_length) {
-            found.push_back({line,
-                             "line of " + std::to_string(length) + " characters: a line holds " +
-                                 std::to_string(quil::max_line_length) +
-                                 ", so loading cuts it after " +
-                                 std::to_string(quil::line_slot_size - 1) +
-                                 " and the rest becomes a line of its own",
-                             "long-line", quil::line_slot_size});
-        }
+    auto long_line = [&] {
+        found.push_back({line,
+                         "line of " + std::to_string(length) + " characters: a line holds " +
+                             std::to_string(quil::max_line_length) + ", so loading cuts it after " +
+                             std::to_string(quil::line_slot_size - 1) +
+                             " and the rest becomes a line of its own",
+                         "long-line", quil::line_slot_size});
+    };
+    // Inlined: it runs for every line of the file.
+    auto end_line = [&]() __attribute__((always_inline)) {
+        if (length > quil::max_line_length) long_line();
         ++line;
         length = 0;
         line_has_control = false;
@@ -155,6 +156,12 @@ const char* operand_name(std::uint8_t roles) {
     if (roles & quil::bit(quil::operand_role::expected_answer)) return "expected answer";
     return "conclusion";
 }
+
+// The operand lines a PRINT or an ASK takes, and those an IF takes.
+static_assert(quil::find_statement_kind("PRINT")->arguments == 1 &&
+              quil::find_statement_kind("ASK")->arguments == 1);
+constexpr int if_operands = quil::find_statement_kind("IF")->arguments;
+constexpr const quil::statement_kind* end_kind = quil::find_statement_kind("END");
 
 // The findings from the paths of a run.
 class path_findings {
@@ -256,10 +263,14 @@ class path_findings {
     }
 
     void report_missing_operands(std::int32_t slot, std::uint8_t carried_out) {
+        constexpr std::uint8_t with_operands = quil::bit(quil::keyword::print) |
+                                               quil::bit(quil::keyword::ask) |
+                                               quil::bit(quil::keyword::if_answer);
+        if ((carried_out & with_operands) == 0) return;
         for (const quil::keyword k :
              {quil::keyword::print, quil::keyword::ask, quil::keyword::if_answer}) {
             if (!(carried_out & quil::bit(k))) continue;
-            const int needed = quil::find_statement_kind(quil::keyword_text(k))->arguments;
+            const int needed = k == quil::keyword::if_answer ? if_operands : 1;
             const std::int32_t available = last_data_ - slot;
             if (available >= needed) continue;
             warn(slot, "missing-operands",
@@ -300,57 +311,56 @@ class path_findings {
     }
 
     // Statements, as the editor writes them, that no path reaches, in runs.
+    // One walk finds the runs and counts the saved programs, which each end
+    // with their END line; the messages follow, since they name that count.
     void report_unreachable() {
+        struct unreached {
+            std::int32_t first;
+            long count;
+        };
+        std::vector<unreached> runs;
         int programs = 0;
         bool open_program = false;
-        std::int32_t first = 0;
-        long count = 0;
+        const auto count_slots = static_cast<std::size_t>(std::max(last_data_, 0));
+        auto kind_of = [&](std::size_t i) {
+            return exact_statement(run_, static_cast<std::int32_t>(i) + 1);
+        };
+        auto is_end = [](const quil::statement_kind* kind) { return kind == end_kind; };
+        bool in_run = false;
+        quil::walk_statements(count_slots, kind_of,
+                              [&](std::size_t i, const quil::statement_kind* kind, int argument) {
+                                  if (argument > 0) return;
+                                  const bool end = is_end(kind);
+                                  if (end) ++programs;
+                                  open_program = !end;
+                                  const auto slot = static_cast<std::int32_t>(i) + 1;
+                                  const quil::explored_line& here = paths_.line(slot);
+                                  const bool reached = here.examined || here.operand != 0;
+                                  if (kind != nullptr && !end && !reached) {
+                                      if (!in_run) runs.push_back({slot, 0});
+                                      in_run = true;
+                                      ++runs.back().count;
+                                  } else if (reached) {
+                                      in_run = false;
+                                  }
+                              });
+        programs_ = programs + (open_program ? 1 : 0);
         bool remedy_given = false;
-        auto flush = [&] {
-            if (count == 0) return;
+        for (const unreached& r : runs) {
             std::string message =
-                "this " + std::string(exact_statement(run_, first)->keyword) +
-                (count > 1 ? " and " + std::to_string(count - 1) +
-                                 (count > 2 ? " more statements" : " more statement") + " after it"
-                           : "") +
-                " can never run: " + reason_before(first);
+                "this " + std::string(exact_statement(run_, r.first)->keyword) +
+                (r.count > 1
+                     ? " and " + std::to_string(r.count - 1) +
+                           (r.count > 2 ? " more statements" : " more statement") + " after it"
+                     : "") +
+                " can never run: " + reason_before(r.first);
             if (programs_ > 1 && !remedy_given) {
                 message += "; this file holds " + std::to_string(programs_) +
                            " saved programs; only the first runs";
                 remedy_given = true;
             }
-            warn(first, "unreachable", message);
-            count = 0;
-        };
-        // Count the saved programs first: each ends with its END line.
-        const auto count_slots = static_cast<std::size_t>(std::max(last_data_, 0));
-        auto kind_of = [&](std::size_t i) {
-            return exact_statement(run_, static_cast<std::int32_t>(i) + 1);
-        };
-        auto is_end = [](const quil::statement_kind* kind) {
-            return kind != nullptr && std::strcmp(kind->keyword, "END") == 0;
-        };
-        quil::walk_statements(count_slots, kind_of,
-                              [&](std::size_t, const quil::statement_kind* kind, int argument) {
-                                  if (argument > 0) return;
-                                  if (is_end(kind)) ++programs;
-                                  open_program = !is_end(kind);
-                              });
-        programs_ = programs + (open_program ? 1 : 0);
-        quil::walk_statements(count_slots, kind_of,
-                              [&](std::size_t i, const quil::statement_kind* kind, int argument) {
-                                  if (argument > 0) return;
-                                  const auto slot = static_cast<std::int32_t>(i) + 1;
-                                  const quil::explored_line& here = paths_.line(slot);
-                                  const bool reached = here.examined || here.operand != 0;
-                                  if (kind != nullptr && !is_end(kind) && !reached) {
-                                      if (count == 0) first = slot;
-                                      ++count;
-                                  } else if (reached) {
-                                      flush();
-                                  }
-                              });
-        flush();
+            warn(r.first, "unreachable", message);
+        }
     }
 
     // Why the lines from slot on are never reached: the CONCLUSIONS before

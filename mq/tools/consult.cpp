@@ -2,7 +2,12 @@
 // turn its slots and typed text into what the tools report.
 #include "consult.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "mq/tools.h"
 #include "quil/program_reader.h"
@@ -12,9 +17,51 @@
 
 namespace mq::tools {
 
+namespace {
+
+// The table is two megabytes of zero pages that a load fills from the front,
+// and a fresh process pays the kernel for each page it touches: hundreds for
+// a long program. The table is laid on huge-page boundaries so that, for a
+// long program, the kernel can be offered huge pages for it: one page to
+// fill instead of hundreds. Where the kernel declines, or the mapping
+// fails, the table is plain zero memory all the same.
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+constexpr std::size_t table_size = (sizeof(quil::consultation) + huge_page - 1) & ~(huge_page - 1);
+// A program file of this many bytes fills enough of the table for one huge
+// page to cost less than the small pages it replaces.
+constexpr std::size_t huge_program_bytes = std::size_t{64} << 10;
+
+char* table_mapping = nullptr;
+
+quil::consultation* mapped_consultation() {
+    void* mapped = mmap(nullptr, table_size + huge_page, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    auto* start = static_cast<char*>(mapped);
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    const std::size_t lead = (huge_page - (address & (huge_page - 1))) & (huge_page - 1);
+    if (lead > 0) munmap(start, lead);
+    munmap(start + lead + table_size, huge_page - lead);
+    table_mapping = start + lead;
+    // Fresh anonymous memory is zero, which is the table's starting state.
+    return new (table_mapping) quil::consultation;
+}
+
+}  // namespace
+
 quil::consultation& loaded_program() {
+    static quil::consultation* const mapped = mapped_consultation();
+    if (mapped != nullptr) return *mapped;
     static quil::consultation run;
     return run;
+}
+
+void expect_program_bytes(std::size_t file_bytes) {
+    static bool offered = false;
+    loaded_program();
+    if (offered || table_mapping == nullptr || file_bytes < huge_program_bytes) return;
+    offered = true;
+    madvise(table_mapping, table_size, MADV_HUGEPAGE);
 }
 
 bool load_named_program(const char* name, std::string& file, std::FILE* err) {
@@ -28,6 +75,9 @@ bool load_named_program(const char* name, std::string& file, std::FILE* err) {
         std::fprintf(err, "mq: %s: %s\n", file.c_str(), reason.c_str());
         return false;
     }
+    struct stat status;
+    if (fstat(program.get(), &status) == 0)
+        expect_program_bytes(static_cast<std::size_t>(status.st_size));
     quil::consultation& run = loaded_program();
     quil::clear_consultation(run);
     const quil::load_outcome loaded = quil::load_consultation(run, program.get());

@@ -18,6 +18,10 @@ namespace mq::tools {
 // fixed-size, so there is one, made once.
 quil::consultation& loaded_program();
 
+// Says how long the program file about to be loaded is, so that the table
+// can be readied for a long one.
+void expect_program_bytes(std::size_t file_bytes);
+
 // Loads the program named on the command line into loaded_program(), or
 // says why not on err. file is the program file's name.
 bool load_named_program(const char* name, std::string& file, std::FILE* err);

@@ -1,5 +1,7 @@
 // What the tools share: program names from the command line, code page 437
 // as UTF-8, and the check and list subcommands, which only read.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -26,6 +28,9 @@ bool read_named_program(const char* name, std::string& file, std::string& bytes,
         std::fprintf(err, "mq: %s\n", reason.c_str());
         return false;
     }
+    struct stat status;
+    if (loaded != nullptr && stat(file.c_str(), &status) == 0)
+        expect_program_bytes(static_cast<std::size_t>(status.st_size));
     if (!quil::read_program_file(file.c_str(), bytes, reason, loaded)) {
         std::fprintf(err, "mq: %s: %s\n", file.c_str(), reason.c_str());
         return false;

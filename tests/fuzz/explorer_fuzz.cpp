@@ -74,9 +74,12 @@ step_result run_concrete(concrete_events& events) {
     start_consultation(concrete);
     step_result step = step_result::next_line;
     while (step == step_result::next_line) {
-        if (concrete.current_line < concrete.next_line - 1)
-            events.examined.push_back(concrete.current_line);
+        const std::int32_t from = concrete.current_line;
+        if (from < concrete.next_line - 1) events.examined.push_back(from);
         step = consult_line(concrete, events);
+        // The explorer keeps only the states of the lines a pass can reach.
+        if (step == step_result::next_line)
+            check(concrete.current_line > from && concrete.current_line - from <= max_pass_advance);
     }
     return step;
 }

@@ -143,6 +143,16 @@ TEST_F(Consultation, EndsWhereTheCallerOrTheProgramEndsIt) {
     }
 }
 
+// The longest pass: a PRINT whose message reads ASK, whose question reads
+// IF, whose expected answer matches, takes max_pass_advance lines at once.
+TEST_F(Consultation, APassTakesAtMostTheLongestChainOfStatements) {
+    auto run = loaded(saved({"PRINT", "ASK", "IF", "yes", "F", "T", "CONCLUSIONS"}));
+    recording_events events({"yes"});
+    EXPECT_EQ(consult_line(*run, events), step_result::next_line);
+    EXPECT_EQ(run->current_line, 1 + max_pass_advance);
+    EXPECT_EQ(events.log, "PRINT[ASK] ASK[IF] ");
+}
+
 // After any run, clearing gives back a state that is zero in every byte,
 // so that the next load finds the zeroed table it needs and no line or
 // conclusion of the last program shows through in a shorter one.

@@ -68,8 +68,12 @@ TEST(Descriptor, WritesAndReadsWholeThroughShortTransfers) {
     for (std::size_t i = 0; i < sent.size(); ++i)
         sent[i] = static_cast<char>(i * 7 + i / 4096);
     for (const std::size_t limit :
-         {std::size_t(-1), sent.size(), sent.size() - 1, std::size_t(0)}) {
+         {std::size_t(-1), sent.size(), sent.size() - 1, std::size_t(0), std::size_t(1) << 19}) {
         SCOPED_TRACE(limit);
+        // Room reserved ahead, as for a file whose size is known, is read
+        // into first.
+        std::string got = "kept:";
+        if (limit == std::size_t(1) << 19) got.reserve(sent.size() + 8);
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
         descriptor reading(ends[0]);
@@ -78,7 +82,6 @@ TEST(Descriptor, WritesAndReadsWholeThroughShortTransfers) {
             written = write_all(ends[1], sent);
             close(ends[1]);
         });
-        std::string got = "kept:";
         const int error = read_all(reading.get(), got, limit);
         reading.reset();  // a writer cut short sees a closed pipe, not a hang
         writer.join();

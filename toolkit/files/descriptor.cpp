@@ -26,21 +26,29 @@ int write_all(int fd, const char* bytes, std::size_t size) {
 }
 
 int read_all(int fd, std::string& bytes, std::size_t limit) {
-    char block[65536];
+    constexpr std::size_t block = 65536;
     std::size_t read_here = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
+        // Each read goes straight into the string: into the room reserved
+        // already, or into a block more, and never more than one byte past
+        // the limit, which tells a longer file.
+        const std::size_t start = bytes.size();
+        std::size_t room = bytes.capacity() > start ? bytes.capacity() - start : block;
+        const std::size_t left = limit - read_here;
+        if (room > left) room = left + 1;
+        bytes.resize(start + room);
+        const ssize_t got = ::read(fd, bytes.data() + start, room);
+        const auto count = got > 0 ? static_cast<std::size_t>(got) : 0;
+        bytes.resize(start + count);
         if (got == 0) return 0;
         if (got < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
-        const auto count = static_cast<std::size_t>(got);
-        if (count > limit - read_here) {
-            bytes.append(block, limit - read_here);
+        if (count > left) {
+            bytes.resize(start + left);
             return EFBIG;
         }
-        bytes.append(block, count);
         read_here += count;
     }
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -61,8 +62,14 @@ namespace {
 
 // The first CR, LF or Ctrl-Z in [from, to), or to: the bytes before it are
 // plain text, copied as they are.
+constexpr std::array<bool, 256> ends_plain_text = [] {
+    std::array<bool, 256> ends = {};
+    ends['\r'] = ends['\n'] = ends[26] = true;
+    return ends;
+}();
+
 const unsigned char* plain_text_end(const unsigned char* from, const unsigned char* to) {
-    while (from != to && *from != '\r' && *from != '\n' && *from != 26) {
+    while (from != to && !ends_plain_text[*from]) {
         ++from;
     }
     return from;
@@ -79,12 +86,24 @@ int text_reader::read_slot(char* slot, int capacity) {
         if (!at_end_ && pending_ < 0 && position_ < length_) {
             const unsigned char* start = block_ + position_;
             const int room = std::min(length_ - position_, capacity - 1 - stored);
-            const int plain = static_cast<int>(plain_text_end(start, start + room) - start);
+            const unsigned char* stop = plain_text_end(start, start + room);
+            const int plain = static_cast<int>(stop - start);
             if (plain > 0) {
                 std::memcpy(slot + stored, start, static_cast<std::size_t>(plain));
                 stored += plain;
                 position_ += plain;
-                continue;
+            }
+            // The slot is full, or the block is used up.
+            if (plain == room) continue;
+            // The line end that stops the text, LF or CR LF, when the block
+            // holds it whole; there is room for it, since the text stopped
+            // short of the room.
+            const bool pair = *stop == '\r' && position_ + 1 < length_ && stop[1] == '\n';
+            const int end = *stop == '\n' ? 1 : pair ? 2 : 0;
+            if (end > 0) {
+                position_ += end;
+                slot[stored++] = '\n';
+                break;
             }
         }
         // A line end, a CR, Ctrl-Z, a byte read ahead or a new block: one

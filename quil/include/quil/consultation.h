@@ -130,6 +130,12 @@ struct consultation {
     std::int32_t next_conclusion;
 };
 
+// How far one pass of consult_line moves current_line on when the run goes
+// on: at least one line, at most six (PRINT, ASK and IF each take their
+// operand lines in the same pass, an IF up to three, and the pass ends one
+// line further on).
+inline constexpr std::int32_t max_pass_advance = 6;
+
 // What one examined line leads to.
 enum class step_result : std::uint8_t {
     next_line,    // go on with the next line

@@ -52,7 +52,7 @@ constexpr std::uint8_t bit(operand_role r) {
 }
 
 // What the paths do at one slot; every flag means "on some path".
-// Kept to three bytes, flags as single bits: there is one for every line of
+// Kept to four bytes, flags as single bits: there is one for every line of
 // the program, and a fresh process pays for each page it touches.
 struct explored_line {
     std::uint8_t carried_out;    // bit(keyword) of each statement carried out here
@@ -65,6 +65,8 @@ struct explored_line {
                                  // CLS
     bool repeated_question : 1;  // an ASK whose question text was asked before on the path
     bool answer_compared : 1;    // an ASK whose answer some IF compares
+    std::uint8_t if_outcomes;    // an IF here: bit 0 when it turned an answer down, bit 1 when
+                                 // it matched one
 };
 
 // One answer of a witness: the question it answers and the text to type.
@@ -78,8 +80,15 @@ class exploration {
     explicit exploration(consultation& run);
 
     // Slots 0 to next_line + 4; anything else reads as never reached.
-    const explored_line& line(std::int32_t slot) const;
-    bool if_branch(std::int32_t if_slot, bool matched) const;
+    const explored_line& line(std::int32_t slot) const {
+        static constexpr explored_line never = {};
+        return slot >= 0 && static_cast<std::size_t>(slot) < lines_.size()
+                   ? lines_[static_cast<std::size_t>(slot)]
+                   : never;
+    }
+    bool if_branch(std::int32_t if_slot, bool matched) const {
+        return (line(if_slot).if_outcomes >> (matched ? 1 : 0)) & 1;
+    }
     // The answers, one per ASK on the path in order, that take the IF at
     // if_slot to that outcome when a concrete run is fed them; empty when
     // the outcome is not feasible or needs no answer. A run fed a witness may
@@ -103,15 +112,23 @@ class exploration {
         std::int32_t question_slot;  // the question it answers
         std::int32_t value;          // the expected answer it equals; -1 for the other answer
     };
-    struct branch {
-        bool feasible[2];
-        std::int32_t witness[2];  // an answer_node, -1 for none
+    // The answers that first took an IF to one outcome; one for each bit of
+    // if_outcomes, in the order found. The first call of witness() sorts
+    // them by slot and outcome: mq check asks for none, and skips the sort.
+    struct branch_witness {
+        std::int32_t if_slot;
+        bool matched;
+        std::int32_t answer;  // an answer_node, -1 for none
+        bool operator<(const branch_witness& o) const {
+            return if_slot != o.if_slot ? if_slot < o.if_slot : matched < o.matched;
+        }
     };
     void explore(consultation& run);
 
     std::int32_t next_line_ = 0;
     std::vector<explored_line> lines_;
-    std::vector<branch> branches_;
+    mutable std::vector<branch_witness> witnesses_;
+    mutable bool witnesses_sorted_ = false;
     std::vector<answer_node> answers_;
     std::vector<std::string> value_texts_;  // each expected answer as first written
     std::string other_answer_;

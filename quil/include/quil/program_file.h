@@ -49,8 +49,12 @@ inline constexpr statement_kind statement_kinds[] = {
 // The statement whose keyword is exactly text; nullptr for any other text.
 constexpr const statement_kind* find_statement_kind(std::string_view text) {
     for (const statement_kind& kind : statement_kinds) {
-        // The first letter first: most lines are no keyword, and that tells at once.
-        if (!text.empty() && text.front() == kind.keyword[0] && text == kind.keyword) return &kind;
+        // Letter by letter up to the keyword's end, so that most lines, which
+        // are no keyword, are told apart at their first letter.
+        std::size_t i = 0;
+        while (i < text.size() && kind.keyword[i] != '\0' && kind.keyword[i] == text[i])
+            ++i;
+        if (i == text.size() && kind.keyword[i] == '\0') return &kind;
     }
     return nullptr;
 }
