@@ -225,7 +225,7 @@ class explorer_events final : public consultation_events {
         const auto taken = static_cast<std::uint8_t>(outcome ? 2 : 1);
         if ((here.if_outcomes & taken) == 0) {
             here.if_outcomes |= taken;
-            e_.witnesses_.push_back({if_line, outcome, answer_node});
+            e_.witnesses_.push_back({2 * if_line + (outcome ? 1 : 0), answer_node});
         }
         return outcome;
     }
@@ -298,21 +298,25 @@ class explorer_events final : public consultation_events {
         run.typed_answer[typed.size()] = '\0';
     }
 
-    // The state after the pass, with only what lies ahead of its line kept.
-    state after(std::int32_t next) {
-        state s = current;
-        s.line = next;
+    // Writes the state after the pass into s, with only what lies ahead of
+    // its line kept. Field by field: the pass has just written `current` a
+    // field at a time, and a copy of it whole would wait for those writes.
+    void after(std::int32_t next, state& s) {
         auto last_value = [&](std::int32_t v) {
             return last_value_slot_[static_cast<std::size_t>(v)];
         };
         auto last_question = [&](std::int32_t q) {
             return last_question_slot_[static_cast<std::size_t>(q)] + 1;
         };
-        s.excluded = sets.still_ahead(s.excluded, next, last_value);
-        s.asked = sets.still_ahead(s.asked, next, last_question);
-        if (s.kind == answer_kind::known && s.value != no_value && last_value(s.value) <= next)
-            s.value = no_value;
-        return s;
+        s.line = next;
+        s.kind = current.kind;
+        s.row = current.row;
+        s.pending_ask = current.pending_ask;
+        s.excluded = sets.still_ahead(current.excluded, next, last_value);
+        s.asked = sets.still_ahead(current.asked, next, last_question);
+        const bool forgotten = current.kind == answer_kind::known && current.value != no_value &&
+                               last_value(current.value) <= next;
+        s.value = forgotten ? no_value : current.value;
     }
 
     state current;
@@ -386,7 +390,7 @@ class explorer_events final : public consultation_events {
                     last_value_slot_.push_back(slot);
                     return static_cast<std::int32_t>(value_slot.size() - 1);
                 });
-            slot_text_id_[static_cast<std::size_t>(slot)] = v;
+            slot_text_id_[static_cast<std::size_t>(slot)] = static_cast<text_id_type>(v);
             last_value_slot_[static_cast<std::size_t>(v)] = slot;
         }
         // The answer for "anything else": one that equals no expected answer.
@@ -419,12 +423,16 @@ class explorer_events final : public consultation_events {
                 last_question_slot_.push_back(slot);
                 return static_cast<std::int32_t>(question_slot_.size() - 1);
             });
-        slot_text_id_[static_cast<std::size_t>(slot + 1)] = q;
+        slot_text_id_[static_cast<std::size_t>(slot + 1)] = static_cast<text_id_type>(q);
         last_question_slot_[static_cast<std::size_t>(q)] = slot;
     }
 
     exploration& e_;
-    std::vector<std::int32_t> slot_text_id_;
+    // Two bytes a slot: there are fewer texts than half the slots, since
+    // each one follows an IF or an ASK line.
+    using text_id_type = std::int16_t;
+    static_assert(program_slots / 2 < INT16_MAX);
+    std::vector<text_id_type> slot_text_id_;
     std::vector<bool> matchable_;
     std::vector<std::int32_t> last_value_slot_;
     id_table questions_;
@@ -444,8 +452,9 @@ void exploration::explore(consultation& run) {
     witnesses_.clear();
     start_consultation(run);
     explorer_events events(*this, run);
-    // Room for the records an ordinary program makes, touched only as used.
-    answers_.reserve(events.ask_lines + events.if_lines);
+    // Room for the records an ordinary program makes, where a line is taken
+    // from two states or so; room is touched only as it is used.
+    answers_.reserve(2 * (events.ask_lines + events.if_lines));
     witnesses_.reserve(2 * events.if_lines);
 
     // The states still to take a pass from, by the line they begin at. A
@@ -464,22 +473,29 @@ void exploration::explore(consultation& run) {
     std::size_t pending = 0;
     const std::int32_t last_line = run.next_line - 1;
     std::int32_t line = 1;
-    auto bucket_of = [&](const state& s) -> std::vector<work>& {
-        return waiting[static_cast<std::size_t>(s.line & (ring - 1))]
-                      [s.kind == answer_kind::known ? 1 : 0];
+    auto bucket_of = [&](std::int32_t at, answer_kind kind) -> std::vector<work>& {
+        return waiting[static_cast<std::size_t>(at & (ring - 1))]
+                      [kind == answer_kind::known ? 1 : 0];
     };
-    // Adds s unless it waits already. A state that begins at or after the
-    // last line takes no pass: the run goes past the end there.
-    auto add = [&](const state& s, std::int32_t answer) {
-        if (s.line >= last_line) {
+    // The state after a pass that goes on at line next, unless it waits
+    // already. A state that begins at or after the last line takes no pass:
+    // the run goes past the end there. It is made in its place in the bucket,
+    // and taken out again when an equal one waits there.
+    auto add_next = [&](std::int32_t next) {
+        if (next >= last_line) {
             past_end_reached_ = true;
             return;
         }
-        std::vector<work>& bucket = bucket_of(s);
-        for (const work& w : bucket) {
-            if (w.s == s) return;
+        std::vector<work>& bucket = bucket_of(next, events.current.kind);
+        work& fresh = bucket.emplace_back();
+        events.after(next, fresh.s);
+        fresh.answer = events.answer_node;
+        for (std::size_t i = 0; i + 1 < bucket.size(); ++i) {
+            if (bucket[i].s == bucket.back().s) {
+                bucket.pop_back();
+                return;
+            }
         }
-        bucket.push_back({s, answer});
         ++pending;
     };
     // One pass from w, the first open IF after an ASK taken as matching when
@@ -491,11 +507,15 @@ void exploration::explore(consultation& run) {
         const step_result result = consult_line(run, events);
         const bool could_match = events.match_possible;
         if (result == step_result::conclusions) conclusions_reached_ = true;
-        if (result == step_result::next_line)
-            add(events.after(run.current_line), events.answer_node);
+        if (result == step_result::next_line) add_next(run.current_line);
         return could_match;
     };
-    add(state{}, -1);
+    if (last_line > 1) {
+        bucket_of(1, answer_kind::none).push_back({state{}, -1});
+        pending = 1;
+    } else {
+        past_end_reached_ = true;
+    }
     for (; pending > 0; ++line) {
         // Passes add only to later lines, so the buckets hold still meanwhile.
         for (std::vector<work>& bucket : waiting[static_cast<std::size_t>(line & (ring - 1))]) {
@@ -516,7 +536,7 @@ std::vector<witness_answer> exploration::witness(std::int32_t if_slot, bool matc
         witnesses_sorted_ = true;
     }
     const auto found = std::lower_bound(witnesses_.begin(), witnesses_.end(),
-                                        branch_witness{if_slot, matched, -1});
+                                        branch_witness{2 * if_slot + (matched ? 1 : 0), -1});
     for (std::int32_t node = found->answer; node >= 0;
          node = answers_[static_cast<std::size_t>(node)].parent) {
         const answer_node& a = answers_[static_cast<std::size_t>(node)];

@@ -135,11 +135,28 @@ std::string_view shown_slot(const quil::consultation& run, std::int32_t slot) {
 }
 
 // The keyword a slot holds exactly, newline and all; nullptr when none.
+// Compared letter by letter in the slot, which is longer than any keyword
+// line, so that most slots are told apart at their first letter.
+constexpr bool keyword_lines_fit_a_slot = [] {
+    for (const quil::statement_kind& kind : quil::statement_kinds) {
+        std::size_t length = 0;
+        while (kind.keyword[length] != '\0')
+            ++length;
+        if (length + 2 > sizeof(quil::program_line)) return false;
+    }
+    return true;
+}();
+static_assert(keyword_lines_fit_a_slot);
+
 const quil::statement_kind* exact_statement(const quil::consultation& run, std::int32_t slot) {
     const quil::program_line& line = quil::consultation_line(run, slot);
-    const std::string_view text(line, strnlen(line, sizeof(quil::program_line)));
-    if (text.empty() || text.back() != '\n') return nullptr;
-    return quil::find_statement_kind(text.substr(0, text.size() - 1));
+    for (const quil::statement_kind& kind : quil::statement_kinds) {
+        std::size_t i = 0;
+        while (kind.keyword[i] != '\0' && kind.keyword[i] == line[i])
+            ++i;
+        if (kind.keyword[i] == '\0' && line[i] == '\n' && line[i + 1] == '\0') return &kind;
+    }
+    return nullptr;
 }
 
 // The first keyword of a set of bits.

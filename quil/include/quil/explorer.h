@@ -116,12 +116,9 @@ class exploration {
     // if_outcomes, in the order found. The first call of witness() sorts
     // them by slot and outcome: mq check asks for none, and skips the sort.
     struct branch_witness {
-        std::int32_t if_slot;
-        bool matched;
+        std::int32_t branch;  // the IF's slot, twice, and 1 for the matching outcome
         std::int32_t answer;  // an answer_node, -1 for none
-        bool operator<(const branch_witness& o) const {
-            return if_slot != o.if_slot ? if_slot < o.if_slot : matched < o.matched;
-        }
+        bool operator<(const branch_witness& o) const { return branch < o.branch; }
     };
     void explore(consultation& run);
 
