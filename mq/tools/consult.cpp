@@ -19,12 +19,12 @@ namespace mq::tools {
 
 namespace {
 
-// The table is two megabytes of zero pages that a load fills from the front,
-// and a fresh process pays the kernel for each page it touches: hundreds for
-// a long program. The table is laid on huge-page boundaries so that, for a
-// long program, the kernel can be offered huge pages for it: one page to
-// fill instead of hundreds. Where the kernel declines, or the mapping
-// fails, the table is plain zero memory all the same.
+// The table is some two megabytes of zero pages that a load fills from the
+// front, and a fresh process pays the kernel for each page it touches:
+// hundreds for a long program. The table is laid on huge-page boundaries so
+// that, for a long program, the kernel can be offered huge pages for it: one
+// page to fill instead of hundreds. Where the kernel declines, or the
+// mapping fails, the table is plain zero memory all the same.
 constexpr std::size_t huge_page = std::size_t{2} << 20;
 constexpr std::size_t table_size = (sizeof(quil::consultation) + huge_page - 1) & ~(huge_page - 1);
 // A program file of this many bytes fills enough of the table for one huge
