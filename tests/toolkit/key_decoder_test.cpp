@@ -300,43 +300,53 @@ TEST(KeyDecoder, CrLfIsOneEnterFromATerminalAndFromAPipe) {
     }
 }
 
-// From a terminal the Enter comes at once; the LF that follows the CR is
-// dropped however late the program asks for it, and a Ctrl-J after any
-// other key is an Enter of its own.
-TEST(KeyDecoder, FromATerminalCrIsEnterAtOnce) {
-    key_decoder decoder;
-    decoder.feed('\r', 1000);
-    ASSERT_TRUE(decoder.has_key());
-    EXPECT_EQ(decoder.next_key(), key_enter);
-    EXPECT_EQ(decoder.wait_ms(1000), -1);
-    decoder.feed('\n', 5000);
-    EXPECT_FALSE(decoder.has_key());
-    decoder.feed('x', 5000);
-    decoder.feed('\n', 5000);
-    ASSERT_TRUE(decoder.has_key());
-    EXPECT_EQ(decoder.next_key(), 'x');
-    EXPECT_EQ(decoder.next_key(), key_enter);
+// CR is Enter at once, from a terminal and from a pipe alike: nothing waits
+// for the byte after it. The LF that follows the CR is dropped however late
+// the program asks for it, and a Ctrl-J after any other key is an Enter of
+// its own.
+TEST(KeyDecoder, CrIsEnterAtOnce) {
+    for (const bool line_mode : {false, true}) {
+        SCOPED_TRACE(line_mode ? "from a pipe" : "from a terminal");
+        key_decoder decoder(line_mode);
+        decoder.feed('\r', 1000);
+        ASSERT_TRUE(decoder.has_key());
+        EXPECT_EQ(decoder.next_key(), key_enter);
+        EXPECT_EQ(decoder.wait_ms(1000), -1);
+        decoder.advance(2000);
+        decoder.expire();  // the input went quiet: the CR LF is still one Enter
+        EXPECT_FALSE(decoder.has_key());
+        decoder.feed('\n', 5000);
+        EXPECT_FALSE(decoder.has_key());
+        decoder.feed('x', 5000);
+        decoder.feed('\n', 5000);
+        ASSERT_TRUE(decoder.has_key());
+        EXPECT_EQ(decoder.next_key(), 'x');
+        EXPECT_EQ(decoder.next_key(), key_enter);
+        EXPECT_FALSE(decoder.has_key());
+    }
 }
 
-// From a pipe the Enter of a CR waits for the byte after it when that byte
-// is already there (wait 0), so the LF of a CR LF is never left in the pipe
-// for the next program; when nothing follows yet, the CR is Enter alone.
-TEST(KeyDecoder, FromAPipeCrTakesItsLfBeforeTheLineIsGiven) {
+// From a pipe a CR gives its Enter before any byte after it is fed, so the
+// program never reads past the line it asked for: what follows the CR, an
+// LF or not, is fed only when the program asks for another key.
+TEST(KeyDecoder, FromAPipeCrTakesNoByteBeforeTheLineIsGiven) {
     key_decoder decoder(true);
     decoder.feed('\r', 0);
-    EXPECT_FALSE(decoder.has_key());
-    EXPECT_EQ(decoder.wait_ms(0), 0);
-    decoder.feed('\n', 0);
     ASSERT_TRUE(decoder.has_key());
     EXPECT_EQ(decoder.next_key(), key_enter);
     EXPECT_FALSE(decoder.has_key());
+    EXPECT_EQ(decoder.wait_ms(0), -1);  // no byte more is wanted to decide it
+    decoder.feed('\n', 0);
+    EXPECT_FALSE(decoder.has_key());  // the LF of the CR LF
     EXPECT_EQ(decoder.wait_ms(0), -1);
 
     decoder.feed('\r', 0);
-    decoder.advance(0);  // nothing more was there
     ASSERT_TRUE(decoder.has_key());
     EXPECT_EQ(decoder.next_key(), key_enter);
-    decoder.feed('\n', 0);
+    decoder.feed('c', 0);
+    ASSERT_TRUE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), 'c');
+    decoder.feed('\n', 0);  // an LF after another byte: an Enter of its own
     ASSERT_TRUE(decoder.has_key());
     EXPECT_EQ(decoder.next_key(), key_enter);
     EXPECT_EQ(decoder.wait_ms(0), -1);

@@ -48,10 +48,14 @@ void read_to_the_end() {
     }
 }
 
-void read_one_line() {
-    program_ran = true;
+// Reads lines_to_read lines; status 10 only when each of them was read.
+int lines_to_read = 1;
+void read_some_lines() {
     char line[40];
-    read_line(line, sizeof line);
+    for (int i = 0; i < lines_to_read; ++i) {
+        if (!read_line(line, sizeof line)) return;
+    }
+    program_ran = true;
 }
 
 void draw_frame_and_end() {
@@ -199,32 +203,50 @@ TEST(Terminal, ADumbTerminalNameLeavesBatchModeAlone) {
     EXPECT_NE(output.find("\nlast screen\n"), std::string::npos) << output;
 }
 
-// From a pipe that the next program reads on, a program takes its line with
-// the LF of its CR LF and not a byte more: the LF does not answer the next
+// From a pipe that the next program reads on, a program takes the lines it
+// asks for and not a byte more: a CR is the end of its line at once, and the
+// LF of a CR LF is taken only when the program asks for another line, where
+// it is dropped. Whatever the program has not asked for answers the next
 // program's first question.
-TEST(Terminal, FromAPipeALineIsTakenWithItsCrLfAndNothingMore) {
-    int in[2];
-    ASSERT_EQ(pipe(in), 0);
-    const std::string input = "one\r\ntwo\r\n";
-    ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(in[1]);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(in[0], 0);
+TEST(Terminal, FromAPipeLinesAreTakenWithNothingMore) {
+    struct pipe_case {
+        const char* input;
+        int lines;
+        const char* rest;
+    };
+    const pipe_case cases[] = {
+        {"one\r\ntwo\r\nthree\r\n", 2, "\nthree\r\n"},  // CR LF is one Enter
+        {"one\ntwo\n", 1, "two\n"},
+        {"one\rtwo\r", 1, "two\r"},
+        {"ab\rcdef\n", 1, "cdef\n"},
+        {"one\r\n\ntwo\n", 2, "two\n"},  // the LF after a CR LF is an empty line
+    };
+    for (const pipe_case& c : cases) {
+        SCOPED_TRACE(c.input);
+        int in[2];
+        ASSERT_EQ(pipe(in), 0);
+        const std::string input = c.input;
+        ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        close(in[1]);
+        lines_to_read = c.lines;
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(in[0], 0);
+            close(in[0]);
+            const int null_fd = open("/dev/null", O_WRONLY);
+            dup2(null_fd, 1);
+            close(null_fd);
+            _exit(child_status(read_some_lines));
+        }
+        EXPECT_EQ(wait_for(pid), 10);
+        std::string rest;
+        char buffer[64];
+        for (ssize_t got; (got = read(in[0], buffer, sizeof buffer)) > 0;)
+            rest.append(buffer, static_cast<std::size_t>(got));
         close(in[0]);
-        const int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, 1);
-        close(null_fd);
-        _exit(child_status(read_one_line));
+        EXPECT_EQ(rest, c.rest);
     }
-    EXPECT_EQ(wait_for(pid), 10);
-    std::string rest;
-    char buffer[64];
-    for (ssize_t got; (got = read(in[0], buffer, sizeof buffer)) > 0;)
-        rest.append(buffer, static_cast<std::size_t>(got));
-    close(in[0]);
-    EXPECT_EQ(rest, "two\r\n");
 }
 
 TEST(Terminal, TheEndLeavesTheLastScreenWhereItWas) {

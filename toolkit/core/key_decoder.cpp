@@ -170,24 +170,16 @@ bool key_decoder::waits_for_escape() const {
 }
 
 int key_decoder::wait_ms(std::int64_t now_ms) const {
-    if (cr_waits_) return 0;  // only the bytes already there can complete a CR LF
     if (line_mode_ || !waits_for_escape()) return -1;
     const std::int64_t left = escape_time_ + escape_wait_ms - now_ms;
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
 void key_decoder::advance(std::int64_t now_ms) {
-    if (cr_waits_ ||
-        (!line_mode_ && waits_for_escape() && now_ms - escape_time_ >= escape_wait_ms)) {
-        expire();
-    }
+    if (!line_mode_ && waits_for_escape() && now_ms - escape_time_ >= escape_wait_ms) expire();
 }
 
 void key_decoder::expire() {
-    if (cr_waits_) {
-        cr_waits_ = false;
-        push(key_enter);
-    }
     if (waits_for_escape()) {
         if (state_ == state::escape) {
             push(key_escape);
@@ -320,13 +312,9 @@ void key_decoder::csi_byte(unsigned char byte, std::int64_t now_ms) {
 }
 
 void key_decoder::ground_byte(unsigned char byte, std::int64_t now_ms) {
-    if (cr_waits_) {
-        cr_waits_ = false;
-        push(key_enter);
-        if (byte == '\n') return;  // CR LF: one Enter
-    }
     // Bytes are decoded when the program asks for keys, not when they came,
-    // so the LF of a CR LF is told by its place alone.
+    // so the LF of a CR LF is told by its place alone: it is dropped when it
+    // is the byte read next after the CR, however late that is.
     const bool lf_belongs_to_cr = after_cr_;
     after_cr_ = false;
     if (byte < 0x80) {
@@ -340,12 +328,8 @@ void key_decoder::ground_byte(unsigned char byte, std::int64_t now_ms) {
                 escape_time_ = now_ms;
                 return;
             case '\r':
-                if (line_mode_) {
-                    cr_waits_ = true;
-                } else {
-                    after_cr_ = true;
-                    push(key_enter);
-                }
+                after_cr_ = true;
+                push(key_enter);
                 return;
             case '\n':
                 if (!lf_belongs_to_cr) push(key_enter);

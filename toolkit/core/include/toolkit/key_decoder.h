@@ -31,8 +31,7 @@ class key_decoder {
     void advance(std::int64_t now_ms);
 
     // The input went quiet or ended: a lone ESC is the Escape key, ESC [ and
-    // ESC O are Alt with '[' and 'O', a CR that waited for its LF is Enter,
-    // and an unfinished sequence is dropped.
+    // ESC O are Alt with '[' and 'O', and an unfinished sequence is dropped.
     void expire();
 
     // Milliseconds until something pending must be decided (0: decide on
@@ -63,12 +62,12 @@ class key_decoder {
     int parameters_[max_parameters] = {};
     int parameter_count_ = 0;  // parameters begun, counted past max_parameters too
     bool private_sequence_ = false;
-    // CR ends a line at once from a terminal, and the LF of a CR LF right
-    // after it is dropped. From a pipe or a file, CR waits for the byte
-    // after it, so that a CR LF is taken whole before the line is given and
-    // no LF is left over for whatever reads the input next.
+    // CR ends a line at once, and an LF that is the next byte fed after it
+    // is dropped: CR LF is one Enter. Nothing is read ahead to look for that
+    // LF, so from a pipe no byte past the CR is taken before the program
+    // asks for more; an LF the program never asks for stays for whatever
+    // reads the input next.
     bool after_cr_ = false;
-    bool cr_waits_ = false;
     utf8_decoder utf8_;
     int queue_[8] = {};
     unsigned head_ = 0;
