@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "terminal_model.h"
+#include "toolkit/backend.h"
 #include "toolkit/console.h"
 #include "toolkit/screen.h"
 
@@ -64,11 +66,39 @@ void draw_frame_and_end() {
     write_at(1, 5, "last screen");
 }
 
+// Whether the terminal on standard input echoes and reads lines, as the
+// modes a user's shell gives a program do.
+bool input_modes_cooked() {
+    struct termios modes {};
+    return tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & ECHO) != 0 &&
+           (modes.c_lflag & ICANON) != 0;
+}
+
+// As a program the menu starts may leave the terminal: raw and silent, as
+// after "stty raw -echo" or when it was killed while raw. The program runs
+// only when the terminal was raw again once it was taken back.
+void hand_over_to_a_program_that_leaves_raw_mode() {
+    console_hand_over();
+    struct termios modes {};
+    tcgetattr(STDIN_FILENO, &modes);
+    cfmakeraw(&modes);
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    console_take_back();
+    struct termios taken_back {};
+    program_ran =
+        tcgetattr(STDIN_FILENO, &taken_back) == 0 && (taken_back.c_lflag & (ECHO | ICANON)) == 0;
+}
+
+// Set in the test before the child starts: the child then adds 40 to its
+// status when the modes it ended with were cooked.
+bool report_cooked_modes = false;
+
 // The exit status the child reports: terminal_main's status, plus 10 when
 // the program ran and 20 when descriptors 0 to 2 were all on /dev/null in it.
 int child_status(void (*program)()) {
     const int status = terminal_main(program);
-    return status + (program_ran ? 10 : 0) + (descriptors_on_null ? 20 : 0);
+    return status + (program_ran ? 10 : 0) + (descriptors_on_null ? 20 : 0) +
+           (report_cooked_modes && input_modes_cooked() ? 40 : 0);
 }
 
 // Waits for the child for at most five seconds; kills it if it hangs.
@@ -247,6 +277,17 @@ TEST(Terminal, FromAPipeLinesAreTakenWithNothingMore) {
         close(in[0]);
         EXPECT_EQ(rest, c.rest);
     }
+}
+
+// The modes a program the menu started leaves behind are its own: the end
+// puts back the ones the user started with.
+TEST(Terminal, TheEndPutsBackTheUsersModesWhateverAProgramStartedLeft) {
+    report_cooked_modes = true;
+    std::string output;
+    const int status =
+        run_in_pty(hand_over_to_a_program_that_leaves_raw_mode, 80, 25, "xterm-256color", output);
+    report_cooked_modes = false;
+    EXPECT_EQ(status, 0 + 10 + 40);
 }
 
 TEST(Terminal, TheEndLeavesTheLastScreenWhereItWas) {

@@ -83,8 +83,14 @@ void on_crash_signal(int) {
     // SA_RESETHAND put the default action back: the fault happens again and ends the process.
 }
 
-bool enter_raw_mode() {
-    if (!saved_modes.save(STDIN_FILENO)) return false;
+// Raw mode is always built from the modes saved, which are the user's: at
+// the start, and anew only when the program runs again after a stop, where
+// the shell may have changed them. A program the menu started may leave the
+// terminal in any modes (killed while raw, or an "stty raw -echo"); those
+// are never taken for the user's, so the end puts back what the user had.
+bool enter_raw_mode(bool save_first) {
+    if (save_first && !saved_modes.save(STDIN_FILENO)) return false;
+    if (!saved_modes.saved()) return false;
     struct termios raw = saved_modes.modes();
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -147,13 +153,15 @@ class terminal_backend final : public console_backend {
     void start();
     void finish();
     void release();
-    void reclaim();
+    // Raw mode again, from the modes saved at the start or, with
+    // save_modes, from the terminal's modes now.
+    void reclaim(bool save_modes);
 
     bool line_mode() const override { return !input_is_terminal_; }
     int read_input(unsigned char* buffer, int size, int timeout_ms) override;
     void present(screen_grid& grid) override;
     void hand_over() override { release(); }
-    void take_back() override { reclaim(); }
+    void take_back() override { reclaim(false); }
 
   private:
     void handle_signals();
@@ -216,7 +224,7 @@ void terminal_backend::start() {
     started_ = true;
     renderer_.set_notice_title(suite_title);
     output_is_terminal = isatty(STDOUT_FILENO) == 1;
-    input_is_terminal_ = isatty(STDIN_FILENO) == 1 && enter_raw_mode();
+    input_is_terminal_ = isatty(STDIN_FILENO) == 1 && enter_raw_mode(true);
     struct stat input;
     input_is_file_ = !input_is_terminal_ && fstat(STDIN_FILENO, &input) == 0 &&
                      S_ISREG(input.st_mode) && lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0;
@@ -279,8 +287,8 @@ void terminal_backend::release() {
     leave_raw_mode();
 }
 
-void terminal_backend::reclaim() {
-    if (input_is_terminal_) enter_raw_mode();
+void terminal_backend::reclaim(bool save_modes) {
+    if (input_is_terminal_) enter_raw_mode(save_modes);
     if (output_is_terminal) {
         query_size();
         present(console_grid());
@@ -313,7 +321,10 @@ void terminal_backend::handle_signals() {
     if (pending_continue != 0) {
         pending_continue = 0;
         pending_resize = 0;
-        reclaim();
+        // After a stop of its own the program left raw mode, and the modes
+        // now are the shell's. Stopped while raw (SIGSTOP), the modes may
+        // still be the program's raw ones: the ones saved stay.
+        reclaim(raw_mode_on == 0);
     }
     if (pending_resize != 0) {
         pending_resize = 0;
