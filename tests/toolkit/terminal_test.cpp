@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -146,7 +147,10 @@ TEST(Terminal, ClosedStandardDescriptorsAreOpenedOnDevNull) {
 
 // Runs program in a pseudo-terminal of the given size with TERM set (or
 // unset when term is null); returns the child's status and what it wrote.
-int run_in_pty(void (*program)(), int columns, int rows, const char* term, std::string& output) {
+// in_child, when given, runs in the child before the program starts; watch,
+// when given, is called before each wait for output, with what came so far.
+int run_in_pty(void (*program)(), int columns, int rows, const char* term, std::string& output,
+               void (*in_child)() = nullptr, void (*watch)(int, const std::string&) = nullptr) {
     struct winsize size {};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -159,10 +163,12 @@ int run_in_pty(void (*program)(), int columns, int rows, const char* term, std::
         } else {
             setenv("TERM", term, 1);
         }
+        if (in_child != nullptr) in_child();
         _exit(child_status(program));
     }
     output.clear();
     for (;;) {
+        if (watch != nullptr) watch(master, output);
         struct pollfd p {
             master, POLLIN, 0
         };
@@ -288,6 +294,48 @@ TEST(Terminal, TheEndPutsBackTheUsersModesWhateverAProgramStartedLeft) {
         run_in_pty(hand_over_to_a_program_that_leaves_raw_mode, 80, 25, "xterm-256color", output);
     report_cooked_modes = false;
     EXPECT_EQ(status, 0 + 10 + 40);
+}
+
+// Standard input of the child in the tests below, or -1.
+int child_input = -1;
+void take_child_input() {
+    dup2(child_input, STDIN_FILENO);
+    close(child_input);
+}
+
+void grow_the_window_at_the_notice(int master, const std::string& output) {
+    static bool grown = false;
+    if (output.empty()) grown = false;
+    if (grown || output.find("Window too small.") == std::string::npos) return;
+    struct winsize size {};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    grown = ioctl(master, TIOCSWINSZ, &size) == 0;
+}
+
+// With the window too small, a program whose input is a pipe waits at the
+// notice with its input unread, and goes on once the window has grown: none
+// of the bytes is dropped, and the next reader gets those it did not take.
+TEST(Terminal, PipedInputWaitsWhileTheWindowIsTooSmall) {
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    const std::string input = "one\ntwo\n";
+    ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(in[1]);
+    child_input = in[0];
+    lines_to_read = 1;
+    std::string output;
+    const int status = run_in_pty(read_some_lines, 40, 10, "xterm-256color", output,
+                                  take_child_input, grow_the_window_at_the_notice);
+    EXPECT_EQ(status, 10) << "the line was read once the window had grown";
+    EXPECT_NE(output.find("Window too small."), std::string::npos);
+    EXPECT_EQ(output.find('\a'), std::string::npos) << "no byte was dropped with the bell";
+    std::string rest;
+    char buffer[64];
+    for (ssize_t got; (got = read(in[0], buffer, sizeof buffer)) > 0;)
+        rest.append(buffer, static_cast<std::size_t>(got));
+    close(in[0]);
+    EXPECT_EQ(rest, "two\n");
 }
 
 TEST(Terminal, TheEndLeavesTheLastScreenWhereItWas) {

@@ -169,6 +169,8 @@ class terminal_backend final : public console_backend {
     void send();
     int read_from_file(unsigned char* buffer, int size);
     bool read_waiting_byte(unsigned char* buffer);
+    bool screen_unseen() const { return output_is_terminal && renderer_.too_small(); }
+    void wait_for_signal();
     void give_back_unread();
 
     bool input_is_terminal_ = false;
@@ -335,6 +337,16 @@ void terminal_backend::handle_signals() {
     }
 }
 
+// While the window is too small to show the screen, a program whose input
+// is no terminal waits where it is, its input left unread: nobody typed
+// those bytes at the notice, and each is for the screen that cannot be seen
+// yet. A signal (the window growing) wakes it.
+void terminal_backend::wait_for_signal() {
+    struct pollfd woken = {wake_pipe[0], POLLIN, 0};
+    poll(&woken, wake_pipe[0] >= 0 ? 1 : 0, -1);
+    handle_signals();
+}
+
 // From a regular file: the bytes of the block read last, and a new block
 // when they are used up. A file never makes the reader wait, so there is
 // nothing to poll for; a signal is seen between two keys.
@@ -344,11 +356,8 @@ int terminal_backend::read_from_file(unsigned char* buffer, int size) {
             pending_resize != 0) {
             handle_signals();
         }
-        if (output_is_terminal && renderer_.too_small()) {
-            // Nobody typed these bytes: the program waits where it is, for a
-            // signal (the window growing), until its screen can be seen.
-            struct pollfd woken = {wake_pipe[0], POLLIN, 0};
-            if (poll(&woken, wake_pipe[0] >= 0 ? 1 : 0, -1) > 0) handle_signals();
+        if (screen_unseen()) {
+            wait_for_signal();
             continue;
         }
         if (block_position_ < block_length_) {
@@ -370,8 +379,7 @@ int terminal_backend::read_from_file(unsigned char* buffer, int size) {
 // the count the pipe holds lets each of them be read without another wait.
 bool terminal_backend::read_waiting_byte(unsigned char* buffer) {
     if (bytes_waiting_ <= 0 || pending_exit_signal != 0 || pending_stop != 0 ||
-        pending_continue != 0 || pending_resize != 0 ||
-        (output_is_terminal && renderer_.too_small())) {
+        pending_continue != 0 || pending_resize != 0 || screen_unseen()) {
         bytes_waiting_ = 0;
         return false;
     }
@@ -389,6 +397,10 @@ int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms
     const bool one_byte_reads = !input_is_terminal_ && size == 1;
     if (one_byte_reads && read_waiting_byte(buffer)) return 1;
     for (;;) {
+        if (!input_is_terminal_ && screen_unseen()) {
+            wait_for_signal();
+            continue;
+        }
         struct pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         const int ready = poll(watched, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
         if (ready < 0) {
@@ -405,7 +417,7 @@ int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms
         }
         if (watched[0].revents != 0) {
             const ssize_t got = read(STDIN_FILENO, buffer, static_cast<std::size_t>(size));
-            if (got > 0 && output_is_terminal && renderer_.too_small()) {
+            if (got > 0 && input_is_terminal_ && screen_unseen()) {
                 // The program waits where it is while the window is too
                 // small: keys typed at the notice, which the user typed
                 // blind, are dropped with the bell, never acted on later.
