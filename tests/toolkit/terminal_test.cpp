@@ -338,6 +338,61 @@ TEST(Terminal, PipedInputWaitsWhileTheWindowIsTooSmall) {
     EXPECT_EQ(rest, "two\n");
 }
 
+// The child fills its terminal, set non-blocking, until a write is refused,
+// and tells the test through this pipe how many bytes that took.
+int fill_report[2] = {-1, -1};
+void fill_a_non_blocking_terminal() {
+    const int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, STDIN_FILENO);  // no raw mode: the output alone is the terminal
+    close(null_fd);
+    fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+    long filled = 0;
+    const std::string spaces(4096, ' ');
+    // The kernel moves what was written on to the reading side a little
+    // later, which makes room again: the terminal is full once a pause
+    // leaves no room at all.
+    for (int round = 0; round < 100; ++round) {
+        long this_round = 0;
+        for (ssize_t written; (written = write(STDOUT_FILENO, spaces.data(), spaces.size())) > 0;)
+            this_round += written;
+        filled += this_round;
+        if (round > 0 && this_round == 0) break;
+        usleep(20000);
+    }
+    [[maybe_unused]] const ssize_t ignored = write(fill_report[1], &filled, sizeof filled);
+}
+
+long bytes_filled = -1;
+void drain_once_the_terminal_is_full(int, const std::string& output) {
+    if (!output.empty() || bytes_filled >= 0) return;
+    if (read(fill_report[0], &bytes_filled, sizeof bytes_filled) != sizeof bytes_filled) {
+        bytes_filled = 0;
+    }
+    usleep(100000);  // the program meets the full terminal before the test reads
+}
+
+// A terminal left non-blocking and full refuses a write for a while: the
+// program waits for room and writes everything, its last screen and the
+// restored cursor included, and ends without an error.
+TEST(Terminal, ANonBlockingTerminalThatIsFullGetsEveryByteInTheEnd) {
+    ASSERT_EQ(pipe(fill_report), 0);
+    bytes_filled = -1;
+    std::string output;
+    const int status = run_in_pty(draw_frame_and_end, 80, 25, "xterm-256color", output,
+                                  fill_a_non_blocking_terminal, drain_once_the_terminal_is_full);
+    close(fill_report[0]);
+    close(fill_report[1]);
+    EXPECT_EQ(status, 10);
+    ASSERT_GT(bytes_filled, 0);
+    ASSERT_GE(output.size(), static_cast<std::size_t>(bytes_filled));
+    EXPECT_EQ(output.find_first_not_of(' '), static_cast<std::size_t>(bytes_filled));
+    test::terminal_model model(80, 25);
+    model.feed(output.substr(static_cast<std::size_t>(bytes_filled)));
+    EXPECT_EQ(model.error(), "");
+    EXPECT_EQ(model.row_text(5), "last screen");
+    EXPECT_TRUE(model.cursor_visible());
+}
+
 TEST(Terminal, TheEndLeavesTheLastScreenWhereItWas) {
     struct end_case {
         int rows;

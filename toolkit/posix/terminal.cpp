@@ -16,7 +16,6 @@
 #include <initializer_list>
 
 #include "toolkit/backend.h"
-#include "toolkit/descriptor.h"
 #include "toolkit/renderer.h"
 #include "toolkit/screen.h"
 #include "toolkit/screen_text.h"
@@ -103,11 +102,40 @@ bool enter_raw_mode(bool save_first) {
     return true;
 }
 
+// Writes all of data to standard output, or returns the error that stopped
+// it. A terminal that another program left non-blocking refuses what it has
+// no room for yet; the write waits for room, as a blocking write would.
+int write_to_output(const char* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = write(STDOUT_FILENO, data, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN) {
+            struct pollfd room = {STDOUT_FILENO, POLLOUT, 0};
+            if (poll(&room, 1, -1) < 0 && errno != EINTR) return EAGAIN;
+            continue;
+        }
+        if (written < 0) return errno;
+        if (written == 0) return EIO;
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
 void write_out(const char* data, std::size_t length) {
     // A full disk, a closed pipe (SIGPIPE is ignored) or a terminal gone:
     // nothing more can be shown, and the program must not end as if it had
     // been.
-    if (output_error == 0) output_error = mq::write_all(STDOUT_FILENO, data, length);
+    if (output_error == 0) output_error = write_to_output(data, length);
+}
+
+// Once a write has failed nothing more is sent, but the terminal is still
+// given its colours and cursor back: whatever stopped the output may let
+// these few bytes through, and a hidden cursor would outlive the program.
+void restore_after_output_error() {
+    if (output_is_terminal && output_error != 0) {
+        write_to_output(restore_sequence, sizeof restore_sequence - 1);
+    }
 }
 
 void install(int signal_number, void (*handler)(int), int flags, bool unless_ignored) {
@@ -268,6 +296,7 @@ void terminal_backend::finish() {
     if (output_is_terminal) {
         renderer_.finish(console_grid());
         send();
+        restore_after_output_error();
     } else {
         // The final screen as text, for scripts.
         char line[row_utf8_capacity + 1];
@@ -285,6 +314,7 @@ void terminal_backend::release() {
     if (output_is_terminal) {
         renderer_.release();
         send();
+        restore_after_output_error();
     }
     leave_raw_mode();
 }
