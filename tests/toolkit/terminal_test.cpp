@@ -296,6 +296,45 @@ TEST(Terminal, TheEndPutsBackTheUsersModesWhateverAProgramStartedLeft) {
     EXPECT_EQ(status, 0 + 10 + 40);
 }
 
+// Stops the program (SIGSTOP, no stop of its own) once it shows its screen,
+// lets it go on, and once it has drawn its screen again answers its line.
+void stop_the_program_while_raw(int master, const std::string& output) {
+    static int stage = 0;
+    if (output.empty()) stage = 0;
+    const pid_t program = tcgetpgrp(master);  // the terminal's foreground process
+    if (stage == 0 && !output.empty() && program > 0) {
+        int status = 0;
+        kill(program, SIGSTOP);
+        waitpid(program, &status, WUNTRACED);
+        kill(program, SIGCONT);
+        stage = 1;
+    }
+    // Going on, the program takes the terminal back and draws the screen
+    // whole: the second screen begun means raw mode is on again, so no
+    // input typed from now on is discarded with the switch.
+    std::size_t screens = 0;
+    for (std::size_t at = output.find("\x1b[2J"); at != std::string::npos;
+         at = output.find("\x1b[2J", at + 1))
+        ++screens;
+    if (stage == 1 && screens >= 2) {
+        [[maybe_unused]] const ssize_t ignored = write(master, "\r", 1);
+        stage = 2;
+    }
+}
+
+// Stopped while raw by a signal it cannot catch, the program goes on with
+// the modes it had saved at its start: the raw ones it finds then are its
+// own, and the end puts back the user's.
+TEST(Terminal, AStopWhileRawKeepsTheUsersModes) {
+    report_cooked_modes = true;
+    lines_to_read = 1;
+    std::string output;
+    const int status = run_in_pty(read_some_lines, 80, 25, "xterm-256color", output, nullptr,
+                                  stop_the_program_while_raw);
+    report_cooked_modes = false;
+    EXPECT_EQ(status, 0 + 10 + 40);
+}
+
 // Standard input of the child in the tests below, or -1.
 int child_input = -1;
 void take_child_input() {
