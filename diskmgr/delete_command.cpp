@@ -25,7 +25,8 @@ bool takes_every_file(const file_set& set) {
     if (set.whole_directory || std::strcmp(set.pattern, "*") == 0) return true;
     if (!has_wildcards(set.pattern)) return false;
     std::size_t all = 0;
-    // A folder that cannot be read again is taken as holding more.
+    // A folder that cannot be read again counts as taken whole, so that the
+    // question is asked rather than left out.
     if (count_matches(set, "*", entry_kind::regular_file, all) != 0) return true;
     return match_count() >= all;
 }

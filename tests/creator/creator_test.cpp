@@ -27,8 +27,13 @@ namespace fs = std::filesystem;
 const std::string dots(36, '.');
 const std::string failure_message = "Cannot write the setup file.  Press any key";
 
-// Each test runs in a fresh directory of its own.
-class Creator : public mq::test_support::fresh_directory {};
+// Each test runs in a fresh directory of its own. The setup file is made
+// and appended to: where the process cannot be confined the tests are
+// skipped.
+class Creator : public mq::test_support::fresh_directory {
+  protected:
+    Creator() : fresh_directory(true) {}
+};
 
 // The pointer on the row, drawn over the box's left edge; the other row
 // shows the plain edge.

@@ -1,5 +1,7 @@
 // What every command says when it fails and leaves alone, and names that a
-// command line would have taken apart, which are only ever names here.
+// command line would have taken apart, which are only ever names here: a
+// name that begins with a slash is a path, never a switch. Every path named
+// lies in the test's own folder.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -16,7 +18,7 @@ TEST_F(Commands, FailuresSayWhyAndTouchNothing) {
     } cases[] = {
         {copy_cmd("", ""), "Required parameter missing"},
         {copy_cmd("", "b.txt"), "Required parameter missing"},
-        {copy_cmd("/y", "x"), "File not found - /y\n" + none_copied},
+        {copy_cmd(here() + "/y", "x"), "File not found - " + here() + "/y\n" + none_copied},
         {copy_cmd("nothere", "b.txt"), "File not found - nothere\n" + none_copied},
         {copy_cmd("A.TXT", "x"), "File not found - A.TXT\n" + none_copied},
         {copy_cmd("*.zip", "x"), "File not found - *.zip\n" + none_copied},
@@ -32,7 +34,7 @@ TEST_F(Commands, FailuresSayWhyAndTouchNothing) {
         {del_cmd("nothere"), "File not found"},
         {del_cmd("*.zip"), "File not found"},
         {del_cmd("nodir\\*.txt"), "File not found"},
-        {del_cmd("/q"), "File not found"},
+        {del_cmd(here() + "/q"), "File not found"},
         {ren_cmd("", ""), "Required parameter missing"},
         {ren_cmd("a.txt", ""), "Required parameter missing"},
         {ren_cmd("", "a.txt"), "Required parameter missing"},
@@ -46,7 +48,7 @@ TEST_F(Commands, FailuresSayWhyAndTouchNothing) {
         {ren_cmd("*.txt", "b.txt"), duplicate + "\n" + duplicate},
         {dir_cmd("a.txt b.txt"), " Directory of " + here() + "\nFile not found"},
         {dir_cmd("nodir\\x"), "File not found"},
-        {dir_cmd("/x"), " Directory of /\nFile not found"},
+        {dir_cmd(here() + "/x"), " Directory of " + here() + "\nFile not found"},
         {dir_cmd("*.zip"), " Directory of " + here() + "\nFile not found"},
     };
     for (const auto& c : cases) {

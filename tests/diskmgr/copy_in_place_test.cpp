@@ -41,9 +41,9 @@ class CopyInPlace : public InTempDirectory {
     static std::string copy_onto_a_small_disk(const std::string& source, mode_t folder_mode) {
         static ino_t old_inode;
         static unsigned long long old_free;
-        child_options options;
+        child_options options;  // shut in, in mounts of its own, where the small disk goes
         options.as_nobody = true;
-        options.confined = true;  // in mounts of its own, where the small disk goes
+        options.seconds = 5;
         options.prepare = [folder_mode] {
             const std::string size = "size=" + std::to_string(disk_size);
             if (mount("small", "small", "tmpfs", 0, size.c_str()) != 0)

@@ -119,34 +119,26 @@ inline command_result run_typed(const typed_command& command, const std::string&
 
 using test_support::not_confined;
 
-struct child_options {
-    bool as_nobody = false;  // give up root first, so that file permissions bind
-    bool confined = false;   // shut in to the working directory first, when root
-    // Run as root once shut in, before root is given up: mounts for the test.
-    std::function<std::string()> prepare;
-    unsigned seconds = 5;  // the child's time limit
-};
+using test_support::child_options;
 
 // Runs work in a child process and returns the text it gives (see
 // in_confined_child in tests/support). With as_nobody the child gives up
 // root first (for the user nobody), so that file permissions bind it; the
 // working directory is opened to everyone. A confined child that is root
-// shuts itself in to the working directory first.
-inline std::string in_child(const child_options& options,
-                            const std::function<std::string()>& work) {
+// shuts itself in; with no folders named, the working directory is the one
+// it may change.
+inline std::string in_child(child_options options, const std::function<std::string()>& work) {
     if (options.as_nobody) fs::permissions(".", fs::perms::all);
-    test_support::child_options child;
-    child.confined = options.confined;
-    child.writable = {fs::current_path().string()};
-    child.prepare = options.prepare;
-    child.as_nobody = options.as_nobody;
-    child.seconds = options.seconds;
-    return test_support::in_confined_child(child, work);
+    if (options.writable.empty()) options.writable = {fs::current_path().string()};
+    return test_support::in_confined_child(options, work);
 }
 
+// A child that is not shut in: the test's process is confined already.
 inline std::string in_child(bool as_nobody, const std::function<std::string()>& work) {
     child_options options;
+    options.confined = false;
     options.as_nobody = as_nobody;
+    options.seconds = 5;
     return in_child(options, work);
 }
 

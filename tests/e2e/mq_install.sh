@@ -34,7 +34,9 @@ for page in man1/mq.1 man5/mq-program.5; do
         e2e_fail "the installed $page is not man/${page#*/}"
 done
 
-cpack -G DEB -B "$E2E_TMP/package" --config "$build/CPackConfig.cmake" > "$E2E_TMP/cpack.log" 2>&1 ||
+# cpack builds the suite before it packages it: confined the same way.
+bash "$MQ_SOURCE/tests/package/confined.sh" "$E2E_TMP" "$build" \
+    cpack -G DEB -B "$E2E_TMP/package" --config "$build/CPackConfig.cmake" > "$E2E_TMP/cpack.log" 2>&1 ||
     e2e_fail "cpack failed: $(tail -5 "$E2E_TMP/cpack.log")"
 packaged=$(dpkg-deb -c "$E2E_TMP"/package/*.deb | awk '$1 !~ /^d/ { print $6 }' |
     sed 's|^\./usr/||' | LC_ALL=C sort)

@@ -2,8 +2,8 @@
 # The screen in the windows people have: at 80x24 the view follows row 25,
 # so that whatever the program waits on is in sight; a smaller window shows
 # a notice, drops the keys typed at it with the bell and gets the screen back
-# whole when it grows; a
-# terminal that cannot move the cursor ends the program at once.
+# whole when it grows; a terminal that cannot move the cursor ends the
+# program at once.
 . "$(dirname "$0")/harness.sh"
 
 rule=$(printf '═%.0s' $(seq 80))

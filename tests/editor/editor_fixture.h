@@ -21,8 +21,13 @@ namespace mq::editor {
 
 namespace fs = std::filesystem;
 
-// Each test runs in a directory of its own, so that SAVE writes there.
-class EditorTest : public mq::test_support::fresh_directory {};
+// Each test runs in a directory of its own, so that SAVE writes there. SAVE
+// makes, appends to and puts files in place: where the process cannot be
+// confined the tests are skipped.
+class EditorTest : public mq::test_support::fresh_directory {
+  protected:
+    EditorTest() : fresh_directory(true) {}
+};
 
 inline void type_lines(script_console& con, const std::vector<std::string>& lines) {
     for (const auto& text : lines)

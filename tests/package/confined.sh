@@ -17,16 +17,26 @@ unshare --mount --propagation private bash -c '
     # The scratch folder first: a bind mount made later of a read-only
     # mount would be read-only too.
     mount --bind "$scratch" "$scratch" || exit 77
-    for point in $(awk "{ print \$5 }" /proc/self/mountinfo | LC_ALL=C sort -u); do
+    # Mount points as mountinfo spells them, a space as \040.
+    points() { awk "{ print \$5 }" /proc/self/mountinfo | LC_ALL=C sort -u; }
+    while read -r point; do
+        point=$(printf "%b" "$point")
+        # A mount hidden under a later one cannot be reached, nor remounted.
         [ "$point" = "$scratch" ] || mount -o remount,bind,ro "$point" 2>/dev/null || true
-    done
+    done < <(points)
     mount -t overlay overlay \
         -o "lowerdir=$build,upperdir=$scratch/.overlay/upper,workdir=$scratch/.overlay/work" \
         "$build" 2>/dev/null || exit 77
-    if touch /.confinement-check 2>/dev/null; then
-        echo "confined.sh: / is still writable" >&2
-        exit 1
-    fi
+    # Checked, not assumed: every mount point a path reaches, but the
+    # scratch folder and the overlay, now refuses writes, for root too.
+    while read -r point; do
+        point=$(printf "%b" "$point")
+        [ "$point" = "$scratch" ] || [ "$point" = "$build" ] || [ ! -e "$point" ] && continue
+        if [ -w "$point" ]; then
+            echo "confined.sh: $point is still writable" >&2
+            exit 1
+        fi
+    done < <(points)
     exec "$@"' confined "$scratch" "$build" "$@"
 status=$?
 [ "$status" -ne 77 ] || echo "confined.sh: no private read-only mount namespace here" >&2

@@ -58,12 +58,12 @@ outcome run(const std::string& program, output where) {
     close(errors[1]);
     std::string text;
     char chunk[512];
-    alarm(20);  // a hang ends the test instead of stalling it
+    alarm(20);  // a hang kills the test, a failure, instead of stalling it
     for (ssize_t got; (got = read(errors[0], chunk, sizeof chunk)) > 0;)
         text.append(chunk, static_cast<std::size_t>(got));
     close(errors[0]);
     int status = 0;
-    if (waitpid(child, &status, 0) != child) return {"hung", text};
+    if (waitpid(child, &status, 0) != child) return {"not waited for", text};
     alarm(0);
     if (WIFSIGNALED(status)) return {"signal " + std::to_string(WTERMSIG(status)), text};
     return {"exit " + std::to_string(WEXITSTATUS(status)), text};

@@ -223,8 +223,8 @@ inline std::string confine_now(const std::vector<std::string>& writable) {
 
 // Confines this process once; later calls give the first answer. Returns ""
 // when confined, else why it could not be: the caller then skips its test
-// rather than run it on the machine's files. The folders in writable (none
-// stay writable, for what a test keeps after it ends.
+// rather than run it on the machine's files. The folders in writable stay
+// writable besides the private /tmp, for what a test keeps after it ends.
 inline const std::string& confine_process(const std::vector<std::string>& writable = {}) {
     static const std::string reason = confinement_detail::confine_now(writable);
     return reason;

@@ -107,6 +107,8 @@ TEST(LineEditing, KeysEditAtTheCursor) {
          15},
         {"Ctrl-Y yanks as often as asked", "ab" + ctrl_w + ctrl_y + ctrl_y, "abab", 15},
         {"Ctrl-Y with nothing cut does nothing", "ab" + ctrl_y, "ab", 13},
+        {"a kill with nothing to cut keeps what was cut", "ab" + ctrl_w + "x\x0b" + ctrl_y, "xab",
+         14},
         {"Ctrl-T swaps the two before the cursor at the end", "ab" + ctrl_t, "ba", 13},
         {"Ctrl-T swaps around the cursor and moves on", "abc" + left + ctrl_t, "acb", 14},
         {"Ctrl-T at the start does nothing", "abc" + home + ctrl_t, "abc", 11},

@@ -227,8 +227,9 @@ void line_editor::kill(int from, int to, bool kill_before, bool backward) {
     kill_before_ = true;
     from = std::max(from, 0);
     to = std::min(to, length_);
-    if (!kill_before) killed_length_ = 0;
+    // A kill with nothing to cut keeps what was cut before.
     if (from >= to) return;
+    if (!kill_before) killed_length_ = 0;
     const int count = std::min(to - from, max_capacity - killed_length_);
     if (backward) {
         std::memmove(killed_ + count, killed_, static_cast<std::size_t>(killed_length_));

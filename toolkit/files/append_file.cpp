@@ -32,8 +32,11 @@ int create_whole(int directory, const char* name, const char* bytes, std::size_t
     if (error == 0 && ::fsync(file.fd()) != 0) error = errno;
     if (error == 0) error = file.put_in_place_if_free(name);
     if (error != 0) return error;
-    // The new name lasts once the folder is on the disk too.
-    ::fsync(directory);
+    // The new name lasts once the folder is on the disk too. A sync needs the
+    // folder open for reading: directory may be a path descriptor, and a
+    // folder that cannot be listed is not synced.
+    const descriptor readable(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.get() >= 0) ::fsync(readable.get());
     return 0;
 }
 
