@@ -26,10 +26,22 @@ struct state {
     std::int8_t row = first_output_row;
     answer_kind kind = answer_kind::none;
 
-    bool operator==(const state&) const = default;
+    // Equal but for the questions asked: the run goes on alike from both,
+    // and what was asked on some path is their union.
+    bool same_course(const state& o) const {
+        return line == o.line && value == o.value && excluded == o.excluded &&
+               pending_ask == o.pending_ask && row == o.row && kind == o.kind;
+    }
+    std::uint64_t course_hash() const {
+        std::uint64_t h = static_cast<std::uint32_t>(line);
+        for (const std::int32_t part :
+             {value, excluded, pending_ask, std::int32_t{row}, static_cast<std::int32_t>(kind)})
+            h = (h ^ static_cast<std::uint32_t>(part)) * 0x100000001B3ull;
+        return h;
+    }
 };
 
-// An open-addressing table of ids, for the texts and states the explorer
+// An open-addressing table of ids, for the texts and sets the explorer
 // meets: find_or_add(hash, same, add) gives the id of the entry that `same`
 // accepts, or the one `add` makes. It allocates only when it grows.
 class id_table {
@@ -115,6 +127,18 @@ class set_table {
         scratch_.insert(std::upper_bound(scratch_.begin(), scratch_.end(), member), member);
         return intern();
     }
+    // How many sets were made, the empty one with them.
+    std::size_t count() const { return sets_.size(); }
+
+    // The members of both.
+    std::int32_t joined(std::int32_t a, std::int32_t b) {
+        if (a == b || b == 0) return a;
+        if (a == 0) return b;
+        const std::vector<std::int32_t> more = members(b);  // with() may move the sets
+        for (const std::int32_t member : more)
+            a = with(a, member);
+        return a;
+    }
     // The members whose last occurrence still lies ahead of line.
     template <class Last>
     std::int32_t still_ahead(std::int32_t id, std::int32_t line, const Last& last) {
@@ -177,6 +201,76 @@ std::string_view slot_text(const consultation& run, std::int32_t slot) {
 
 }  // namespace
 
+namespace {
+
+// A state waiting for its pass, with the answers that lead to it.
+struct work {
+    state s;
+    std::int32_t answer;
+};
+
+// The states waiting at one line. Most lines hold one or two, looked
+// through in turn; a line that holds many finds them by their hash.
+class waiting_states {
+  public:
+    std::vector<work> states;
+
+    // The index of a state other than the last that takes the same course
+    // as the last, or -1.
+    std::int32_t same_as_last() {
+        const state& s = states.back().s;
+        const auto last = static_cast<std::int32_t>(states.size() - 1);
+        if (index_.empty() && states.size() <= few) {
+            for (std::int32_t i = 0; i < last; ++i) {
+                if (states[static_cast<std::size_t>(i)].s.same_course(s)) return i;
+            }
+            return -1;
+        }
+        if (index_.size() < 2 * states.size()) rebuild(last);
+        for (std::size_t at = slot_of(s);; at = (at + 1) & (index_.size() - 1)) {
+            const std::int32_t i = index_[at];
+            if (i < 0) return -1;
+            if (states[static_cast<std::size_t>(i)].s.same_course(s)) return i;
+        }
+    }
+    // Keeps the last state, which same_as_last() found nowhere else.
+    void keep_last() {
+        if (index_.empty()) return;
+        std::size_t at = slot_of(states.back().s);
+        while (index_[at] >= 0)
+            at = (at + 1) & (index_.size() - 1);
+        index_[at] = static_cast<std::int32_t>(states.size() - 1);
+    }
+    void clear() {
+        states.clear();
+        std::fill(index_.begin(), index_.end(), -1);
+    }
+
+  private:
+    static constexpr std::size_t few = 16;
+    std::size_t slot_of(const state& s) const {
+        std::uint64_t h = s.course_hash();
+        h = (h ^ (h >> 31)) * 0x94d049bb133111ebull;
+        return static_cast<std::size_t>(h ^ (h >> 29)) & (index_.size() - 1);
+    }
+    // An index of room for twice as many, of the states before the last.
+    void rebuild(std::int32_t last) {
+        std::size_t size = 64;
+        while (size < 4 * states.size())
+            size *= 2;
+        index_.assign(size, -1);
+        for (std::int32_t i = 0; i < last; ++i) {
+            std::size_t at = slot_of(states[static_cast<std::size_t>(i)].s);
+            while (index_[at] >= 0)
+                at = (at + 1) & (index_.size() - 1);
+            index_[at] = i;
+        }
+    }
+    std::vector<std::int32_t> index_;  // -1 for an empty slot
+};
+
+}  // namespace
+
 // The events of one pass of the engine, as the explorer drives it.
 class explorer_events final : public consultation_events {
   public:
@@ -211,6 +305,8 @@ class explorer_events final : public consultation_events {
                 outcome = true;
                 current.kind = answer_kind::known;
                 current.value = v;
+                // A known answer is compared by its value alone.
+                current.excluded = 0;
                 const auto& asked = e_.answers_[static_cast<std::size_t>(answer_node)];
                 answer_node = add_answer(asked.parent, asked.question_slot, v);
             } else {
@@ -461,42 +557,41 @@ void exploration::explore(consultation& run) {
     // pass always moves on to a later line, and at most max_pass_advance
     // lines on, so the lines are taken in order and only the few just ahead
     // hold states: a ring of buckets, one a line, holds them.
-    struct work {
-        state s;
-        std::int32_t answer;
-    };
     // Each line's states whose answer may be any other come first, so that a
     // branch that "any other answer" takes gets that answer as its witness.
     constexpr std::int32_t ring = 8;
     static_assert(ring > max_pass_advance && (ring & (ring - 1)) == 0);
-    std::vector<work> waiting[ring][2];  // [line][answer known]
+    waiting_states waiting[ring][2];  // [line][answer known]
     std::size_t pending = 0;
     const std::int32_t last_line = run.next_line - 1;
     std::int32_t line = 1;
-    auto bucket_of = [&](std::int32_t at, answer_kind kind) -> std::vector<work>& {
+    auto bucket_of = [&](std::int32_t at, answer_kind kind) -> waiting_states& {
         return waiting[static_cast<std::size_t>(at & (ring - 1))]
                       [kind == answer_kind::known ? 1 : 0];
     };
-    // The state after a pass that goes on at line next, unless it waits
-    // already. A state that begins at or after the last line takes no pass:
-    // the run goes past the end there. It is made in its place in the bucket,
-    // and taken out again when an equal one waits there.
+    // The state after a pass that goes on at line next, unless one that
+    // takes the same course waits already: that one then takes the questions
+    // asked on this path as well. A state that begins at or after the last
+    // line takes no pass: the run goes past the end there. The state is made
+    // in its place in the bucket, and taken out again when it is not new.
     auto add_next = [&](std::int32_t next) {
         if (next >= last_line) {
             past_end_reached_ = true;
             return;
         }
-        std::vector<work>& bucket = bucket_of(next, events.current.kind);
-        work& fresh = bucket.emplace_back();
+        waiting_states& bucket = bucket_of(next, events.current.kind);
+        work& fresh = bucket.states.emplace_back();
         events.after(next, fresh.s);
         fresh.answer = events.answer_node;
-        for (std::size_t i = 0; i + 1 < bucket.size(); ++i) {
-            if (bucket[i].s == bucket.back().s) {
-                bucket.pop_back();
-                return;
-            }
+        const std::int32_t same = bucket.same_as_last();
+        if (same < 0) {
+            bucket.keep_last();
+            ++pending;
+            return;
         }
-        ++pending;
+        state& waiting_one = bucket.states[static_cast<std::size_t>(same)].s;
+        waiting_one.asked = events.sets.joined(waiting_one.asked, fresh.s.asked);
+        bucket.states.pop_back();
     };
     // One pass from w, the first open IF after an ASK taken as matching when
     // match is set; true when an answer could have matched where it differed.
@@ -511,21 +606,22 @@ void exploration::explore(consultation& run) {
         return could_match;
     };
     if (last_line > 1) {
-        bucket_of(1, answer_kind::none).push_back({state{}, -1});
+        bucket_of(1, answer_kind::none).states.push_back({state{}, -1});
         pending = 1;
     } else {
         past_end_reached_ = true;
     }
     for (; pending > 0; ++line) {
         // Passes add only to later lines, so the buckets hold still meanwhile.
-        for (std::vector<work>& bucket : waiting[static_cast<std::size_t>(line & (ring - 1))]) {
-            for (const work& w : bucket) {
+        for (waiting_states& bucket : waiting[static_cast<std::size_t>(line & (ring - 1))]) {
+            for (const work& w : bucket.states) {
                 if (pass(w, false)) pass(w, true);
             }
-            pending -= bucket.size();
+            pending -= bucket.states.size();
             bucket.clear();
         }
     }
+    sets_made_ = static_cast<std::int64_t>(events.sets.count());
 }
 
 std::vector<witness_answer> exploration::witness(std::int32_t if_slot, bool matched) const {

@@ -88,5 +88,50 @@ TEST(Explorer, AFullTableOfDifferentAnswersTakesPassesInProportionToItsLines) {
     EXPECT_LE(paths.passes(), 4 * max_program_lines);
 }
 
+// Programs whose paths part and meet again, over and over: what tells the
+// states apart stays small, so that the passes and the sets the explorer
+// makes grow with the lines, not with the paths.
+TEST(Explorer, PathsThatMeetAgainAreTakenOnce) {
+    // Each IF's two sides meet one line on, the one having asked another
+    // question: the questions asked are joined, not told apart.
+    constexpr int parts = 16;
+    std::vector<std::string> lines;
+    for (int i = 0; i < parts; ++i) {
+        for (const std::string& line :
+             {std::string("ASK"), std::string("Qa"), std::string("IF"), std::string("yes"),
+              std::string("D"), std::string("ASK"), "Q" + std::to_string(i)})
+            lines.push_back(line);
+    }
+    const auto asked_again = static_cast<std::int32_t>(lines.size()) + 1;
+    for (int i = 0; i < parts; ++i) {
+        lines.push_back("ASK");
+        lines.push_back("Q" + std::to_string(i));
+    }
+    lines.push_back("CONCLUSIONS");
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += saved({line});
+    auto run = loaded(bytes);
+    const exploration paths(*run);
+    EXPECT_TRUE(paths.conclusions_reached());
+    EXPECT_LE(paths.passes(), 4 * static_cast<std::int64_t>(lines.size()));
+    // Some path asked the question before: the one whose IF turned "yes" down.
+    EXPECT_TRUE(paths.line(asked_again).repeated_question);
+
+    // One answer against many IFs, twice over: once an IF matched, the
+    // answers turned down before no longer count.
+    constexpr int ifs = 300;
+    bytes = saved({"ASK", "Q?"});
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < ifs; ++i)
+            bytes += saved({"IF", "answer " + std::to_string(i), "F", "T"});
+    }
+    bytes += saved({"CONCLUSIONS"});
+    auto long_run = loaded(bytes);
+    const exploration long_paths(*long_run);
+    EXPECT_TRUE(long_paths.conclusions_reached());
+    EXPECT_LE(long_paths.sets_made(), 8 * ifs);
+}
+
 }  // namespace
 }  // namespace mq::quil

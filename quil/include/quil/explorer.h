@@ -99,8 +99,10 @@ class exploration {
     // The answer the explorer types where any answer that matches nothing
     // will do: it equals no expected answer of the program.
     const std::string& other_answer() const { return other_answer_; }
-    // How many passes of the engine the exploration took.
+    // How many passes of the engine the exploration took, and how many sets
+    // of expected answers and of questions it made to tell states apart.
     std::int64_t passes() const { return passes_; }
+    std::int64_t sets_made() const { return sets_made_; }
 
     // The slots of the table: next_line of the loaded program.
     std::int32_t next_line() const { return next_line_; }
@@ -132,6 +134,7 @@ class exploration {
     bool conclusions_reached_ = false;
     bool past_end_reached_ = false;
     std::int64_t passes_ = 0;
+    std::int64_t sets_made_ = 0;
 };
 
 }  // namespace mq::quil
