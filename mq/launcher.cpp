@@ -50,13 +50,6 @@ const char* shell_path() {
     return shell != nullptr && shell[0] == '/' ? shell : "/bin/sh";
 }
 
-int program_named(const char* name) {
-    for (int i = 0; i < suite_programs; ++i) {
-        if (std::strcmp(name, program_names[i]) == 0) return i;
-    }
-    return -1;
-}
-
 // mq's own file, as the kernel knows it (symbolic links resolved).
 bool find_self(char (&out)[path_capacity]) {
     const ssize_t length = readlink("/proc/self/exe", out, path_capacity - 1);
@@ -149,11 +142,8 @@ bool spawn_launcher::run(program which, place where) {
 int mq_main(int argc, char** argv, int (*run_on_terminal)(void (*)())) {
     const int tool_status = tools::tool_main(argc, argv);
     if (tool_status >= 0) return tool_status;
+    // What the tools leave: no argument, or the name of one of the programs.
     const int which = argc == 2 ? program_named(argv[1]) : -1;
-    if (argc > 2 || (argc == 2 && which < 0)) {
-        std::fprintf(stderr, "usage: mq [creator | editor | runner | helpview | diskmgr]\n");
-        return 2;
-    }
     char self[path_capacity];
     const bool found = find_self(self) && find_suite_folders(self, folders);
     if (which >= 0) {

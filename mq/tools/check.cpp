@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "consult.h"
 #include "mq/tools.h"
@@ -128,10 +129,7 @@ void check_bytes(std::string_view bytes, std::vector<diagnostic>& found) {
 
 // A slot as the runner compares it, without its newline.
 std::string_view shown_slot(const quil::consultation& run, std::int32_t slot) {
-    const quil::program_line& line = quil::consultation_line(run, slot);
-    std::string_view text(line, strnlen(line, sizeof(quil::program_line)));
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    return text;
+    return text_of(quil::consultation_line(run, slot));
 }
 
 // The keyword a slot holds exactly, newline and all; nullptr when none.
@@ -418,6 +416,13 @@ class path_findings {
     int programs_ = 0;
 };
 
+// The findings by line, those of one line in the order they were found.
+std::vector<diagnostic> in_line_order(std::vector<diagnostic> found) {
+    std::stable_sort(found.begin(), found.end(),
+                     [](const diagnostic& a, const diagnostic& b) { return a.line < b.line; });
+    return found;
+}
+
 // The file's line of the first line the table has no slot for.
 std::int32_t first_line_beyond(const quil::consultation& run) {
     const std::int32_t last = quil::program_slots - 1;
@@ -432,9 +437,7 @@ std::vector<diagnostic> check_loaded_program(std::string_view bytes, quil::consu
     check_bytes(bytes, found);
     const quil::exploration paths(run);
     path_findings(run, paths, found).report();
-    std::stable_sort(found.begin(), found.end(),
-                     [](const diagnostic& a, const diagnostic& b) { return a.line < b.line; });
-    return found;
+    return in_line_order(std::move(found));
 }
 
 std::vector<diagnostic> check_program(std::string_view bytes) {
@@ -445,9 +448,7 @@ std::vector<diagnostic> check_program(std::string_view bytes) {
     std::vector<diagnostic> found;
     check_bytes(bytes, found);
     found.push_back({first_line_beyond(run), quil::too_long_reason(), "too-long"});
-    std::stable_sort(found.begin(), found.end(),
-                     [](const diagnostic& a, const diagnostic& b) { return a.line < b.line; });
-    return found;
+    return in_line_order(std::move(found));
 }
 
 void write_diagnostics(std::FILE* out, const std::string& file,

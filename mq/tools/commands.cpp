@@ -56,7 +56,7 @@ struct subcommand {
     const char* summary;   // one line for `mq --help`
     const char* about;     // the paragraph of `mq NAME --help`
     std::span<const option_entry> options;
-    int (*run)(const command_line&);  // nullptr: not part of this build
+    int (*run)(const command_line&);
 };
 
 // The value given for the option at index, or nullptr.
@@ -186,13 +186,6 @@ const subcommand* find_subcommand(const char* name) {
         if (is(name, entry.name)) return &entry;
     }
     return nullptr;
-}
-
-bool is_program(const char* name) {
-    for (const char* program : main_menu::program_names) {
-        if (is(name, program)) return true;
-    }
-    return false;
 }
 
 // ---- Output ---------------------------------------------------------------
@@ -342,10 +335,6 @@ int run_subcommand(const subcommand& entry, int argc, char** argv) {
     if (line.program == nullptr) {
         return wrong_arguments(entry.name, "missing program name");
     }
-    if (entry.run == nullptr) {
-        std::fprintf(stderr, "mq %s: not part of this build of mq\n", entry.name);
-        return 2;
-    }
     return entry.run(line);
 }
 
@@ -378,7 +367,8 @@ int tool_main(int argc, char** argv) {
     if (command[0] == '-' && command[1] != '\0') {
         return wrong_arguments(nullptr, "invalid option -- '%.1s'", command + 1);
     }
-    if (!is_program(command)) return wrong_arguments(nullptr, "unknown command '%s'", command);
+    if (main_menu::program_named(command) < 0)
+        return wrong_arguments(nullptr, "unknown command '%s'", command);
     if (argc > 2) return wrong_arguments(nullptr, "extra operand '%s'", argv[2]);
     return -1;
 }

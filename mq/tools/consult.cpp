@@ -108,6 +108,12 @@ std::string_view text_of(const quil::program_line& line) {
     return text;
 }
 
+std::string_view without_trailing_spaces(std::string_view text) {
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
 std::string answer_from_utf8(std::string_view line) {
     std::string answer;
     const int most = quil::typed_answer_size - 1;

@@ -38,6 +38,9 @@ run_ending consult_to_end(quil::consultation& run, quil::consultation_events& ev
 // A stored line without its newline.
 std::string_view text_of(const quil::program_line& line);
 
+// A text without the spaces at its end, which nobody sees on the screen.
+std::string_view without_trailing_spaces(std::string_view text);
+
 // A typed line as the runner's line input takes it: UTF-8 decoded, only
 // characters with a code page 437 form kept, at most the guide's 40.
 std::string answer_from_utf8(std::string_view line);

@@ -60,12 +60,11 @@ covering_run run_plan(quil::consultation& run, const std::vector<std::string>& p
 
 std::vector<if_branch> new_branches(const covering_run& r, const std::set<if_branch>& taken) {
     std::vector<if_branch> found;
+    std::set<if_branch> seen;
     for (const run_step& step : r.steps) {
         if (!step.is_if) continue;
         const if_branch b = {step.slot, step.matched};
-        if (taken.count(b) == 0 && std::find(found.begin(), found.end(), b) == found.end()) {
-            found.push_back(b);
-        }
+        if (taken.count(b) == 0 && seen.insert(b).second) found.push_back(b);
     }
     return found;
 }
@@ -102,8 +101,9 @@ std::vector<covering_run> cover_branches(quil::consultation& run, const quil::ex
     std::set<if_branch> taken;
     std::set<if_branch> given_up;  // whose witness did not take them; never expected
     std::vector<covering_run> runs;
-    // The first run takes no witness: it shows the program's way with
-    // answers that match nothing, and covers a program without IFs too.
+    // The first run starts from the first branch's witness but holds none
+    // of its answers fixed, and is kept whatever it takes: it covers a
+    // program without IFs too.
     bool first = true;
     for (;;) {
         const auto target = std::find_if(wanted.begin(), wanted.end(), [&](const if_branch& b) {

@@ -392,8 +392,7 @@ write_back_result write_back(const std::string& target, std::string_view bytes,
         }
     }
     new_file file;
-    const int creating = file.create(directory, ".mq-edit");
-    int error = creating;
+    int error = file.create(directory, ".mq-edit");
     if (error == 0) {
         // The owner stays too, where this process may give the file away.
         if (now != nullptr && (now->st_uid != geteuid() || now->st_gid != getegid())) {
@@ -407,9 +406,10 @@ write_back_result write_back(const std::string& target, std::string_view bytes,
         error = placing = now != nullptr ? file.put_in_place(name.base.c_str(), true)
                                          : file.put_in_place_if_free(name.base.c_str());
     file.discard();
-    // A folder that takes no new file, or root without the privilege to
-    // replace one, leaves the file to be rewritten where it stands.
-    if (now != nullptr && S_ISREG(now->st_mode) && (placing == EPERM || creating == EACCES)) {
+    // Root without the privilege to replace a file (a sticky folder) leaves
+    // it to be rewritten where it stands. A folder that takes no new file
+    // takes no backup either, so the failure stands.
+    if (now != nullptr && S_ISREG(now->st_mode) && placing == EPERM) {
         rewrite_in_place(directory, name, bytes, result);
         return result;
     }

@@ -28,11 +28,8 @@ struct node {
 // end the string or start an escape of its own: the quote, the backslash,
 // and the ampersand, since Graphviz reads &amp; and its kind as characters.
 std::string dot_string(std::string_view cp437) {
-    std::string_view text = cp437;
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
     std::string quoted = "\"";
-    for (const char c : shown_text(text)) {
+    for (const char c : shown_text(without_trailing_spaces(cp437))) {
         if (c == '&') {
             quoted += "&amp;";
             continue;

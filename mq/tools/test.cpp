@@ -51,12 +51,6 @@ struct case_error {
     std::string message;
 };
 
-std::string_view without_trailing_spaces(std::string_view text) {
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 const char* outcome_word(run_ending outcome) {
     return outcome == run_ending::conclusions ? "conclusions"
            : outcome == run_ending::past_end  ? "ended"

@@ -132,7 +132,9 @@ grep -q 'Does the engine turn over? ' pty.out && grep -q 'Check the battery' pty
 
 # Output that cannot be written is an error, not a silent loss.
 printf '%s\r\n' PAUSE > bad.MQP
-for arguments in "list car" "check bad" "run car --answers answers"; do
+"$mq" test car --generate > car.MQT || fail "mq test car --generate: status $?"
+for arguments in "list car" "check bad" "run car --answers answers" "test car" \
+    "test car --generate" "graph car"; do
     # shellcheck disable=SC2086
     timeout 10 "$mq" $arguments > /dev/full 2> err < /dev/null
     status=$?

@@ -4,6 +4,7 @@
 // written back is kept. Every mq edit runs in a child shut in to the
 // test's folders.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -415,6 +416,24 @@ TEST_F(Edit, TheRealUsersPermissionsDecide) {
     EXPECT_EQ(status_of("p.MQP").st_ino, inode);
     EXPECT_EQ(status_of("p.MQP").st_uid, 1234u);
     EXPECT_EQ(listing(), "arguments.txt\neditor.sh\np.MQP\nruns.txt\nseen.txt\n");
+
+    // A file the user may write, in a folder that takes no new file: the
+    // write-back fails, says why, and keeps the text elsewhere.
+    ASSERT_EQ(chmod(".", 0777), 0);
+    fs::remove("p.MQP");
+    write_file("p.MQP", clean);
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(chown("p.MQP", nobody->pw_uid, nobody->pw_gid), 0);
+    for (const char* made_by_the_editor : {"seen.txt", "arguments.txt", "runs.txt"})
+        ASSERT_EQ(chmod(made_by_the_editor, 0666), 0);
+    ASSERT_EQ(chmod(".", 0555), 0);
+    const tool_result closed = edit("p", nullptr, as_nobody);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_NE(closed.err.find("Permission denied"), std::string::npos) << closed.err;
+    EXPECT_NE(closed.err.find("mq-edit-kept-"), std::string::npos) << closed.err;
+    EXPECT_EQ(contents("p.MQP"), clean);
 }
 
 // On a full disk nothing of the user's text is lost: the program stays as

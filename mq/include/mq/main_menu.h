@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace mq::main_menu {
 
@@ -15,6 +16,14 @@ inline constexpr int suite_programs = 5;
 // The name of each of the suite's programs, as the file beside mq is called.
 inline constexpr const char* program_names[suite_programs] = {"creator", "editor", "runner",
                                                               "helpview", "diskmgr"};
+
+// The index of the program of that name, or -1.
+constexpr int program_named(std::string_view name) {
+    for (int i = 0; i < suite_programs; ++i) {
+        if (name == program_names[i]) return i;
+    }
+    return -1;
+}
 
 // Where a started program runs: here, or in the folder that holds the
 // suite's own help file.
