@@ -5,13 +5,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/fresh_directory.h"
 
@@ -22,6 +25,7 @@ namespace fs = std::filesystem;
 
 class NewFile : public test_support::fresh_directory {
   protected:
+    NewFile() : fresh_directory(true) {}
     void SetUp() override {
         fresh_directory::SetUp();
         directory_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -119,6 +123,34 @@ TEST_F(NewFile, TakesANameOnlyWhileItIsFree) {
     }
     EXPECT_FALSE(fs::exists("nowhere"));
     EXPECT_EQ(listing(), "link.MQP\np.MQP\n");
+}
+
+// What a killed process left is removed, and nothing else: only a plain
+// file whose name is exactly the prefix, the id of a process that is gone
+// and a count.
+TEST_F(NewFile, RemovesOnlyWhatAProcessThatIsGoneLeft) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child);
+    const std::string alive = std::to_string(getpid());
+    for (const std::string& name :
+         {".mq-test-" + gone + "-1", ".mq-test-" + gone + "-2", ".mq-test-" + alive + "-1",
+          ".mq-test-" + gone + "-1x", ".mq-test-0" + gone + "-1", ".mq-test-" + gone + "-",
+          ".mq-other-" + gone + "-1", "mq-test-" + gone + "-1"})
+        write_file(name, "x");
+    fs::create_directory(".mq-test-" + gone + "-3");
+    new_file::remove_leftovers(directory_fd, ".mq-test");
+    std::vector<std::string> kept = {".mq-other-" + gone + "-1", ".mq-test-0" + gone + "-1",
+                                     ".mq-test-" + gone + "-",   ".mq-test-" + gone + "-1x",
+                                     ".mq-test-" + gone + "-3",  ".mq-test-" + alive + "-1",
+                                     "mq-test-" + gone + "-1"};
+    std::sort(kept.begin(), kept.end());
+    std::string names;
+    for (const std::string& name : kept)
+        names += name + "\n";
+    EXPECT_EQ(listing(), names);
 }
 
 }  // namespace

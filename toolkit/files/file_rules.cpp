@@ -66,6 +66,7 @@ pid_t leftover_process(const char* name, const char* prefix) {
     long long pid = 0;
     const char* at = name + length + 1;
     const char* digits = at;
+    if (*at == '0') return 0;  // a process id is written without a leading zero
     for (; *at >= '0' && *at <= '9'; ++at) {
         pid = pid * 10 + (*at - '0');
         if (pid > 0x7fffffff) return 0;

@@ -38,15 +38,12 @@ bool read_number(const char*& text, unsigned long max, unsigned long& number) {
 // under prefix to a process that is gone. Only a plain file of exactly that
 // name goes ("PREFIX-PID-COUNT"), and only when no process of that id is there.
 void remove_if_left(int directory, const char* name, const char* prefix) {
-    const std::size_t prefix_length = std::strlen(prefix);
-    if (std::strncmp(name, prefix, prefix_length) != 0 || name[prefix_length] != '-') return;
-    const char* rest = name + prefix_length + 1;
-    unsigned long pid = 0;
+    const pid_t pid = leftover_process(name, prefix);
+    if (pid == 0) return;
+    const char* rest = std::strchr(name + std::strlen(prefix) + 1, '-') + 1;
     unsigned long count = 0;
-    if (!read_number(rest, INT_MAX, pid) || *rest++ != '-' || !read_number(rest, UINT_MAX, count) ||
-        *rest != '\0')
-        return;
-    if (!process_gone(static_cast<pid_t>(pid))) return;
+    if (!read_number(rest, UINT_MAX, count) || *rest != '\0') return;
+    if (!process_gone(pid)) return;
     struct stat status;
     if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
         return;
