@@ -68,7 +68,9 @@ bool read_program_file(const char* path, std::string& bytes, std::string& reason
         reason = too_long_reason();
         return false;
     }
-    if (error == EFBIG) {
+    // A file whose data a Ctrl-Z ends within what was read is whole as the
+    // runner sees it, however much follows.
+    if (error == EFBIG && data_of(bytes).size() == bytes.size()) {
         bytes.clear();
         reason = "larger than the " + std::to_string(max_program_file_bytes >> 20) +
                  " MiB that mq reads of a program file";

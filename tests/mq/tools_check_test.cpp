@@ -245,6 +245,8 @@ TEST_F(Check, RefusesWhatIsNoProgramFileWithItsReason) {
     write_file("long.MQP", lines);
     write_file("huge.MQP", "");
     fs::resize_file("huge.MQP", std::uintmax_t{2} << 30);
+    // Past the most mq reads, where the runner would drop every byte.
+    write_file("crs.MQP", saved({"CONCLUSIONS"}) + std::string(9 << 20, '\r'));
     const struct {
         const char* name;
         const char* reason;
@@ -256,6 +258,7 @@ TEST_F(Check, RefusesWhatIsNoProgramFileWithItsReason) {
         {"pipe", "mq: pipe.MQP: is not a regular file"},
         {"long", "mq: long.MQP: program too long to run: the runner holds 32000 lines\n"},
         {"huge", "mq: huge.MQP: program too long to run: the runner holds 32000 lines\n"},
+        {"crs", "mq: crs.MQP: larger than the 8 MiB that mq reads of a program file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +270,16 @@ TEST_F(Check, RefusesWhatIsNoProgramFileWithItsReason) {
             EXPECT_EQ(r.err.rfind(c.reason, 0), 0u) << r.err;
         }
     }
+
+    // A Ctrl-Z ends the data well inside what mq reads: the rest, however
+    // long, is never the runner's, and the check says so.
+    write_file("ended.MQP", saved({"CONCLUSIONS"}) + "\x1a" + std::string(9 << 20, 'x'));
+    const tool_result ended =
+        run_tool([](auto out, auto err) { return check_command("ended", out, err); });
+    EXPECT_EQ(ended.status, 1) << ended.err;
+    EXPECT_EQ(ended.out,
+              "ended.MQP:2: warning: Ctrl-Z byte at column 1: the runner reads nothing after it "
+              "[control-byte]\n");
 }
 
 using List = InTempDirectory;
