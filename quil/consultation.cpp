@@ -8,15 +8,9 @@
 namespace mq::quil {
 namespace {
 
-// A keyword line holds exactly its upper-case keyword and a newline. The
-// slot and the keyword line with its terminator are compared byte for byte:
-// a fixed-length compare, where a string compare would scan for the end. The
-// first letter tells most lines apart before the compare is made.
 template <std::size_t size>
 bool holds(const consultation& run, std::int32_t number, const char (&keyword_line)[size]) {
-    static_assert(size <= sizeof(program_line));
-    const program_line& line = consultation_line(run, number);
-    return line[0] == keyword_line[0] && std::memcmp(line, keyword_line, size) == 0;
+    return is_keyword_line(consultation_line(run, number), keyword_line);
 }
 
 // The last answer equals an expected-answer line when the line holds the

@@ -461,11 +461,11 @@ class explorer_events final : public consultation_events {
         // answer, and only the line after an ASK line asked as a question.
         for (std::int32_t slot = 2; static_cast<std::size_t>(slot) < size; ++slot) {
             const program_line& before = consultation_line(run, slot - 1);
-            if (before[0] == 'A' && std::memcmp(before, "ASK\n", 5) == 0) {
+            if (is_keyword_line(before, "ASK\n")) {
                 ++ask_lines;
                 index_question(run, slot - 1);
             }
-            if (before[0] != 'I' || std::memcmp(before, "IF\n", 4) != 0) continue;
+            if (!is_keyword_line(before, "IF\n")) continue;
             ++if_lines;
             const std::string_view text = slot_text(run, slot);
             if (text.empty() || text.back() != '\n') continue;

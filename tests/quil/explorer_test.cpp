@@ -95,17 +95,23 @@ TEST(Explorer, PathsThatMeetAgainAreTakenOnce) {
     // Each IF's two sides meet one line on, the one having asked another
     // question: the questions asked are joined, not told apart.
     constexpr int parts = 16;
+    // Built by appending: a concatenation of temporaries here makes g++ 12
+    // at -O3 warn of an overlapping copy that cannot happen.
+    auto question = [](int i) {
+        std::string q = "Q";
+        q.append(std::to_string(i));
+        return q;
+    };
     std::vector<std::string> lines;
     for (int i = 0; i < parts; ++i) {
-        for (const std::string& line :
-             {std::string("ASK"), std::string("Qa"), std::string("IF"), std::string("yes"),
-              std::string("D"), std::string("ASK"), "Q" + std::to_string(i)})
-            lines.push_back(line);
+        for (const char* line : {"ASK", "Qa", "IF", "yes", "D", "ASK"})
+            lines.emplace_back(line);
+        lines.push_back(question(i));
     }
     const auto asked_again = static_cast<std::int32_t>(lines.size()) + 1;
     for (int i = 0; i < parts; ++i) {
-        lines.push_back("ASK");
-        lines.push_back("Q" + std::to_string(i));
+        lines.emplace_back("ASK");
+        lines.push_back(question(i));
     }
     lines.push_back("CONCLUSIONS");
     std::string bytes;

@@ -38,6 +38,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "quil/program_file.h"
 
@@ -163,6 +164,17 @@ void start_consultation(consultation& run);
 
 // Examines the line at run.current_line and carries it out.
 step_result consult_line(consultation& run, consultation_events& events);
+
+// Whether a slot is the keyword line given with its newline, "ASK\n" say: a
+// keyword line holds exactly its upper-case keyword and a newline. The slot
+// and the keyword line with its terminator are compared byte for byte: a
+// fixed-length compare, where a string compare would scan for the end. The
+// first letter tells most lines apart before the compare is made.
+template <std::size_t size>
+bool is_keyword_line(const program_line& line, const char (&keyword_line)[size]) {
+    static_assert(size <= sizeof(program_line));
+    return line[0] == keyword_line[0] && std::memcmp(line, keyword_line, size) == 0;
+}
 
 // A line of the table; a number outside it reads as an empty line.
 inline const program_line& consultation_line(const consultation& run, std::int32_t number) {
