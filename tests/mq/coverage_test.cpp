@@ -242,6 +242,12 @@ std::multiset<std::string> svg_texts(const std::string& svg) {
     return texts;
 }
 
+// Graphviz's font lookup wants a writable cache; the confined test's only
+// writable folder is its own, so the cache goes there.
+int dot(const std::string& arguments) {
+    return std::system(("XDG_CACHE_HOME=\"$PWD/.cache\" dot " + arguments).c_str());
+}
+
 bool have_graphviz() {
     return std::system("command -v dot > /dev/null 2>&1") == 0;
 }
@@ -256,7 +262,7 @@ TEST_F(Graph, GraphvizDrawsEveryTextAsItIs) {
     const tool_result r = graph_of("odd");
     ASSERT_EQ(r.status, 0);
     write_file("odd.dot", r.out);
-    ASSERT_EQ(std::system("dot -Tsvg -o odd.svg odd.dot 2> dot.err"), 0) << contents("dot.err");
+    ASSERT_EQ(dot("-Tsvg -o odd.svg odd.dot 2> dot.err"), 0) << contents("dot.err");
     EXPECT_EQ(contents("dot.err"), "");
     const std::multiset<std::string> expected = {
         "Say \"hi\" \\n or \\\\ }; {", "caf\u00e9 \u2190[1m", "IF \"\\\"\"", "<b>&amp;</b>",
@@ -278,7 +284,7 @@ TEST_F(Graph, GraphvizReadsTheGraphOfGeneratedPrograms) {
         const tool_result r = graph_of("g");
         ASSERT_EQ(r.status, 0) << r.err;
         write_file("g.dot", r.out);
-        EXPECT_EQ(std::system("dot -Tcanon -o /dev/null g.dot 2> dot.err"), 0);
+        EXPECT_EQ(dot("-Tcanon -o /dev/null g.dot 2> dot.err"), 0);
         EXPECT_EQ(contents("dot.err"), "") << r.out;
         write_file("g.MQT", test_of("g", false, true).out);
         std::smatch m;
