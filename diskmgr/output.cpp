@@ -32,7 +32,7 @@ void begin_screen() {
 void pause_listing() {
     screen_text(pause_prompt);
     // Ctrl-C ends the listing, as the end of the input does.
-    const int key = wait_for_key();
+    const int key = wait_for_key_or_ctrl_c();
     if (key == key_end_of_input || key == key_ctrl_c) {
         output.stopped = true;
         return;

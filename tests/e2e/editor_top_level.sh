@@ -18,7 +18,7 @@ e2e_keys BSpace Enter
 e2e_wait_for "Morvalinqua v1.12 comes complete"
 e2e_keys Escape
 e2e_wait_for "These are the basic keywords of QUIL:"
-e2e_keys C-c
+e2e_keys C-b
 e2e_wait_for "These are the basic commands of QUIL:"
 # An arrow key is two codes: the first ends this page, the second the next one.
 e2e_keys Up

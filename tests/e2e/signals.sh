@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every program in a real terminal, faced with signals and a terminal that
-# changes under it: SIGTERM, SIGHUP and SIGQUIT while it waits for a key and
-# while it waits for a line end it with the terminal's modes as they were;
+# changes under it: SIGTERM, SIGHUP, SIGQUIT, SIGINT and Ctrl-C typed as a
+# key, while it waits for a key and while it waits for a line, end it with
+# the terminal's modes as they were and the signal's status;
 # SIGTSTP gives the terminal back while stopped and SIGCONT repaints the whole
 # screen with the keys working again; a resize repaints; closing the terminal
 # leaves no process behind; and the end of input on a pipe or on /dev/null
@@ -76,11 +77,17 @@ open(my $out, '>', "$folder/pid.new") or die;
 print $out "$pid\n";
 close($out);
 rename("$folder/pid.new", "$folder/pid");
+my $status = 0;
 while (1) {
     my $got = waitpid($pid, WUNTRACED);
+    $status = $?;
     last if $got != $pid || !WIFSTOPPED($?);
 }
 system("stty -a > $folder/stty.after");
+# The status as a shell gives it: 128 + the signal that ended the program.
+open(my $end, '>', "$folder/status") or die;
+print $end (($status & 127) ? 128 + ($status & 127) : $status >> 8), "\n";
+close($end);
 sleep(600);
 PERL
 
@@ -110,7 +117,7 @@ fresh_session() {
     end_server
     session_count=$((session_count + 1))
     E2E_SOCKET="$E2E_SOCKET_BASE-$session_count"
-    rm -f "$E2E_TMP"/stty.* "$E2E_TMP/pid" "$E2E_TMP/go"
+    rm -f "$E2E_TMP"/stty.* "$E2E_TMP/pid" "$E2E_TMP/go" "$E2E_TMP/status"
     e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 -c "$E2E_TMP" \
         "env TERM=xterm-256color ${*:2} sh -c 'ulimit -c 0; exec perl $E2E_HOST $E2E_TMP $MQ_BIN/$1'"
     e2e_tmux set-option -g status off >/dev/null
@@ -135,18 +142,79 @@ expect_gone() {
     e2e_fail "$what: process $pid is still there: $(ps -o stat=,wchan=,cmd= -p "$pid")"
 }
 
+# The status the host recorded once the program had ended.
+expect_status() {
+    local want=$1 what=$2
+    e2e_poll '[ -s "$E2E_TMP/status" ]'
+    [ "$(cat "$E2E_TMP/status" 2>/dev/null)" = "$want" ] ||
+        e2e_fail "$what: status $(cat "$E2E_TMP/status" 2>/dev/null), expected $want"
+}
+
+# Ctrl-C typed as a key ends the program as SIGINT does: status 130.
 check_exit_signals() {
-    local program=$1 wait signal
+    local program=$1 wait signal status
     for wait in key line; do
         has "${program}_$wait" || continue
-        for signal in TERM HUP QUIT; do
+        for signal in TERM HUP QUIT INT Ctrl-C; do
             fresh_session "$program"
             "${program}_$wait" || { e2e_fail "$program: no wait for a $wait"; continue; }
-            kill -"$signal" "$(e2e_pid)"
-            e2e_wait_exit 5 || e2e_fail "$program: SIG$signal while waiting for a $wait"
+            if [ "$signal" = Ctrl-C ]; then
+                e2e_keys C-c
+            else
+                kill -"$signal" "$(e2e_pid)"
+            fi
+            e2e_wait_exit 5 || e2e_fail "$program: $signal while waiting for a $wait"
             e2e_expect_terminal_restored
+            case $signal in
+                TERM) status=143 ;;
+                HUP) status=129 ;;
+                QUIT) status=131 ;;
+                *) status=130 ;;
+            esac
+            expect_status "$status" "$program: $signal while waiting for a $wait"
         done
     done
+}
+
+# A program mq started ends at Ctrl-C and the menu comes back, still
+# taking keys; Ctrl-C at the menu then ends mq itself.
+check_ctrl_c_under_mq() {
+    fresh_session mq
+    mq_key && mq_probe || return
+    e2e_keys C-c
+    e2e_wait_for "Please select function you require" || return
+    e2e_alive || e2e_fail "mq ended with the program it had started"
+    e2e_keys Enter && e2e_wait_for "Program filename" || return
+    e2e_keys Escape C-c
+    e2e_wait_for "Please select function you require" || return
+    e2e_keys C-c
+    e2e_wait_exit 5 || e2e_fail "mq: Ctrl-C at the menu"
+    e2e_expect_terminal_restored
+    expect_status 130 "mq: Ctrl-C at the menu"
+}
+
+# The paged listing takes Ctrl-C as its own: the listing ends, the key wait
+# after it and the menu come back, and Ctrl-C there ends the program.
+check_ctrl_c_in_listing() {
+    local i before
+    mkdir -p "$E2E_TMP/many"
+    for i in $(seq 100 160); do : > "$E2E_TMP/many/f$i"; done
+    fresh_session diskmgr
+    diskmgr_key && diskmgr_probe || return
+    e2e_type many && e2e_keys Enter
+    e2e_wait_for "Press any key to continue" || return
+    e2e_waits_for_input || return
+    before=$(e2e_screen)
+    e2e_keys C-c
+    # Nothing more is listed, and the listing's own wait takes the next key.
+    e2e_waits_for_input || return
+    e2e_alive || e2e_fail "diskmgr: Ctrl-C in the listing ended the program"
+    [ "$(e2e_screen)" = "$before" ] || e2e_fail "diskmgr: the listing went on after Ctrl-C"
+    e2e_keys Space && e2e_wait_for "Please select function you require" || return
+    e2e_keys C-c
+    e2e_wait_exit 5 || e2e_fail "diskmgr: Ctrl-C at the menu after a listing"
+    e2e_expect_terminal_restored
+    expect_status 130 "diskmgr: Ctrl-C at the menu after a listing"
 }
 
 # Waits until the whole screen is the one given, else fails with message.
@@ -207,6 +275,17 @@ check_terminal_closed() {
     [ -z "$child" ] || expect_gone "$child" "mq's program after the terminal closed"
 }
 
+# From a pipe a byte 3 is Ctrl-C, as typed keys are: at the first wait, and
+# in the middle of a line.
+check_ctrl_c_from_a_pipe() {
+    local program=$1 input status
+    for input in $'\003' $'ab\003cd\n'; do
+        printf '%s' "$input" | (cd "$E2E_TMP" && timeout 5 "$MQ_BIN/$program" > /dev/null)
+        status=$?
+        [ "$status" -eq 130 ] || e2e_fail "$program: status $status for '$input' from a pipe"
+    done
+}
+
 check_end_of_input() {
     local program=$1 input start status elapsed
     for input in "" "x" "P" $'name\ntitle' $'\x1b[B'; do
@@ -242,6 +321,9 @@ for program in "${programs[@]}"; do
         check_resize "$program"
         check_terminal_closed "$program"
         check_end_of_input "$program"
+        check_ctrl_c_from_a_pipe "$program"
+        [ "$program" != mq ] || check_ctrl_c_under_mq
+        [ "$program" != diskmgr ] || check_ctrl_c_in_listing
         exit "$E2E_FAILED"
     ) > "$E2E_TMP/$program.log" 2>&1 &
     started+=("$program")

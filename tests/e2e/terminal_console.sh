@@ -94,14 +94,19 @@ e2e_screen | grep -q "\[B" && e2e_fail "the split Down was typed into the next p
 kill -TERM "$(e2e_pid)"
 e2e_wait_exit 5
 
-# With standard input closed, or all three standard descriptors, input ends
-# at once and the program ends.
+# With standard input closed, input ends at once and the program ends. With
+# standard output closed there is no screen: the program says so and ends
+# with status 1, as cat does, with or without the other two.
 for program in editor runner creator helpview diskmgr mq; do
     timeout 10 "$MQ_BIN/$program" <&- >/dev/null 2>&1
     status=$?
     [ $status -eq 0 ] || e2e_fail "$program <&- ended with status $status (124: it hangs)"
+    timeout 10 "$MQ_BIN/$program" >&- 2> "$E2E_TMP/err" < /dev/null
+    status=$?
+    [ $status -eq 1 ] && [ "$(cat "$E2E_TMP/err")" = "$program: cannot write to standard output: Bad file descriptor" ] ||
+        e2e_fail "$program >&- ended with status $status (124: it hangs), saying '$(cat "$E2E_TMP/err")'"
     timeout 10 "$MQ_BIN/$program" <&- >&- 2>&-
     status=$?
-    [ $status -eq 0 ] || e2e_fail "$program <&- >&- 2>&- ended with status $status (124: it hangs)"
+    [ $status -eq 1 ] || e2e_fail "$program <&- >&- 2>&- ended with status $status (124: it hangs)"
 done
 e2e_finish

@@ -57,14 +57,20 @@ run run car --format json < /dev/null
     grep -q 'ran out at the question on line 3' err ||
     fail "mq run without answers: status $status, out '$(cat out)', err '$(cat err)'"
 
-# Closed standard streams are opened on /dev/null first, so the program file
-# opened next never stands in for standard output and the tools end cleanly.
+# With standard output closed a tool's report could not be read: it says so
+# and ends with status 1, as cat does. Closed standard input and error are
+# opened on /dev/null, so the program file opened next never stands in for
+# them.
 timeout 10 "$mq" list car >&- 2> err
 status=$?
-[ "$status" -eq 0 ] && [ ! -s err ] || fail "mq list with standard output closed: status $status, err '$(cat err)'"
+[ "$status" -eq 1 ] && [ "$(cat err)" = "mq: cannot write to standard output: Bad file descriptor" ] ||
+    fail "mq list with standard output closed: status $status, err '$(cat err)'"
 timeout 10 "$mq" check car <&- >&- 2>&-
 status=$?
-[ "$status" -eq 0 ] || fail "mq check with every standard stream closed: status $status"
+[ "$status" -eq 1 ] || fail "mq check with every standard stream closed: status $status"
+timeout 10 "$mq" check car <&- 2>&- > out
+status=$?
+[ "$status" -eq 0 ] || fail "mq check with standard input and error closed: status $status"
 
 # A FIFO, a directory and a name with a folder: a reason, never a wait.
 mkfifo pipe.MQP

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "terminal_model.h"
 #include "toolkit/backend.h"
 #include "toolkit/console.h"
+#include "toolkit/key_codes.h"
 #include "toolkit/screen.h"
 
 namespace mq {
@@ -102,6 +104,15 @@ int child_status(void (*program)()) {
            (report_cooked_modes && input_modes_cooked() ? 40 : 0);
 }
 
+// Everything that can still be read from fd, up to its end.
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+}
+
 // Waits for the child for at most five seconds; kills it if it hangs.
 int wait_for(pid_t pid) {
     int status = 0;
@@ -116,34 +127,68 @@ int wait_for(pid_t pid) {
     return -1000;  // hung
 }
 
-TEST(Terminal, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+// Closed standard input or error is opened on /dev/null and the program
+// runs; with standard output closed, or open only for reading, it has no
+// screen: it never runs, says why on standard error (when that is open) and
+// ends with status 1.
+TEST(Terminal, ClosedStandardDescriptors) {
     struct closed_case {
         const char* name;
         std::vector<int> closed;
+        bool output_read_only;
+        int status;
+        const char* error;
     };
+    const std::string no_output =
+        std::string(program_invocation_short_name) +
+        ": cannot write to standard output: Bad file descriptor\n";
     const closed_case cases[] = {
-        {"standard input", {0}},
-        {"standard output and error", {1, 2}},
-        {"all three", {0, 1, 2}},
+        {"standard input", {0}, false, 0 + 10 + 20, ""},
+        {"standard error", {2}, false, 0 + 10 + 20, ""},
+        {"standard output", {1}, false, 1, no_output.c_str()},
+        {"standard output read-only", {}, true, 1, no_output.c_str()},
+        {"standard input and output", {0, 1}, false, 1, no_output.c_str()},
+        {"standard output and error", {1, 2}, false, 1, ""},
+        {"all three", {0, 1, 2}, false, 1, ""},
     };
     for (const closed_case& c : cases) {
         SCOPED_TRACE(c.name);
+        int error_pipe[2];
+        ASSERT_EQ(pipe(error_pipe), 0);
+        program_ran = false;
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            close(error_pipe[0]);
             const int null_fd = open("/dev/null", O_RDWR);
             dup2(null_fd, 0);  // never the test's own terminal
             dup2(null_fd, 1);
-            dup2(null_fd, 2);
+            // Standard error is looked at only where the program ends at once.
+            dup2(c.status == 1 ? error_pipe[1] : null_fd, 2);
             close(null_fd);
+            close(error_pipe[1]);
+            if (c.output_read_only) {
+                const int read_only = open("/dev/null", O_RDONLY);
+                dup2(read_only, 1);
+                close(read_only);
+            }
             for (const int fd : c.closed)
                 close(fd);
             _exit(child_status(read_to_the_end));
         }
+        close(error_pipe[1]);
+        const std::string error = read_all(error_pipe[0]);
+        close(error_pipe[0]);
         // Input ends at once, the program ends, and it saw 0 to 2 on /dev/null.
-        EXPECT_EQ(wait_for(pid), 0 + 10 + 20);
+        EXPECT_EQ(wait_for(pid), c.status);
+        EXPECT_EQ(error, c.error);
     }
 }
+
+// The terminal's modes once the child in the pseudo-terminal has gone, and
+// whether they are the cooked ones the terminal started with.
+struct termios modes_at_end {};
+bool modes_at_end_cooked = false;
 
 // Runs program in a pseudo-terminal of the given size with TERM set (or
 // unset when term is null); returns the child's status and what it wrote.
@@ -179,6 +224,8 @@ int run_in_pty(void (*program)(), int columns, int rows, const char* term, std::
         output.append(buffer, static_cast<std::size_t>(got));
     }
     const int status = wait_for(pid);
+    modes_at_end_cooked = tcgetattr(master, &modes_at_end) == 0 &&
+                          (modes_at_end.c_lflag & (ECHO | ICANON | ISIG)) == (ECHO | ICANON | ISIG);
     close(master);
     return status;
 }
@@ -229,10 +276,7 @@ TEST(Terminal, ADumbTerminalNameLeavesBatchModeAlone) {
         _exit(child_status(draw_frame_and_end));
     }
     close(out[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(got));
+    const std::string output = read_all(out[0]);
     close(out[0]);
     EXPECT_EQ(wait_for(pid), 10);
     EXPECT_NE(output.find("Morvalinqua v1.12\n"), std::string::npos) << output;
@@ -276,10 +320,7 @@ TEST(Terminal, FromAPipeLinesAreTakenWithNothingMore) {
             _exit(child_status(read_some_lines));
         }
         EXPECT_EQ(wait_for(pid), 10);
-        std::string rest;
-        char buffer[64];
-        for (ssize_t got; (got = read(in[0], buffer, sizeof buffer)) > 0;)
-            rest.append(buffer, static_cast<std::size_t>(got));
+        const std::string rest = read_all(in[0]);
         close(in[0]);
         EXPECT_EQ(rest, c.rest);
     }
@@ -369,10 +410,7 @@ TEST(Terminal, PipedInputWaitsWhileTheWindowIsTooSmall) {
     EXPECT_EQ(status, 10) << "the line was read once the window had grown";
     EXPECT_NE(output.find("Window too small."), std::string::npos);
     EXPECT_EQ(output.find('\a'), std::string::npos) << "no byte was dropped with the bell";
-    std::string rest;
-    char buffer[64];
-    for (ssize_t got; (got = read(in[0], buffer, sizeof buffer)) > 0;)
-        rest.append(buffer, static_cast<std::size_t>(got));
+    const std::string rest = read_all(in[0]);
     close(in[0]);
     EXPECT_EQ(rest, "two\n");
 }
@@ -430,6 +468,93 @@ TEST(Terminal, ANonBlockingTerminalThatIsFullGetsEveryByteInTheEnd) {
     EXPECT_EQ(model.error(), "");
     EXPECT_EQ(model.row_text(5), "last screen");
     EXPECT_TRUE(model.cursor_visible());
+}
+
+// The waits of a program, for Ctrl-C at each: ended by the key when the
+// program ran (status 10), or ended by SIGINT.
+void wait_for_a_key() {
+    wait_for_key();
+    program_ran = true;
+}
+void read_a_key() {
+    read_key();
+    program_ran = true;
+}
+void take_ctrl_c_as_a_key() {
+    program_ran = wait_for_key_or_ctrl_c() == key_ctrl_c;
+}
+
+// Typed into the terminal once the program has shown its screen.
+std::string typed_keys;
+void type_once_shown(int master, const std::string& output) {
+    static bool typed = false;
+    if (output.empty()) typed = false;
+    if (typed || output.empty()) return;
+    typed = write(master, typed_keys.data(), typed_keys.size()) ==
+            static_cast<ssize_t>(typed_keys.size());
+}
+
+void ignore_interrupts() {
+    signal(SIGINT, SIG_IGN);
+}
+
+// Ctrl-C typed at any wait ends the program as SIGINT does, with the
+// terminal's modes put back; a wait that takes Ctrl-C as its own gets the
+// key, and a program that ignores SIGINT takes it as an ordinary key.
+TEST(Terminal, CtrlCAtAWaitEndsTheProgramAsSigintDoes) {
+    struct ctrl_c_case {
+        const char* name;
+        void (*program)();
+        const char* keys;
+        void (*in_child)();
+        int status;
+    };
+    const ctrl_c_case cases[] = {
+        {"a key wait", wait_for_a_key, "\x03", nullptr, -SIGINT},
+        {"read_key", read_a_key, "\x03", nullptr, -SIGINT},
+        {"a line, half typed", read_some_lines, "ab\x03", nullptr, -SIGINT},
+        {"after an arrow key", read_some_lines, "\x1b[A\x03", nullptr, -SIGINT},
+        {"a wait of its own", take_ctrl_c_as_a_key, "\x03", nullptr, 10},
+        {"SIGINT ignored", read_some_lines, "ab\x03" "c\r", ignore_interrupts, 10},
+    };
+    lines_to_read = 1;
+    for (const ctrl_c_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        typed_keys = c.keys;
+        program_ran = false;
+        std::string output;
+        EXPECT_EQ(run_in_pty(c.program, 80, 25, "xterm-256color", output, c.in_child,
+                             type_once_shown),
+                  c.status);
+        EXPECT_TRUE(modes_at_end_cooked) << "the terminal was left raw";
+        test::terminal_model model(80, 25);
+        model.feed(output);
+        EXPECT_TRUE(model.cursor_visible());
+    }
+}
+
+// From a pipe a byte 3 is Ctrl-C too, as typed keys are; what the program
+// did not read stays in the pipe for whoever reads on.
+TEST(Terminal, CtrlCFromAPipeEndsTheProgram) {
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    const std::string input = "ab\x03" "cd\n";
+    ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(in[1]);
+    lines_to_read = 1;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(in[0], 0);
+        close(in[0]);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+        close(null_fd);
+        _exit(child_status(read_some_lines));
+    }
+    EXPECT_EQ(wait_for(pid), -SIGINT);
+    EXPECT_EQ(read_all(in[0]), "cd\n");
+    close(in[0]);
 }
 
 TEST(Terminal, TheEndLeavesTheLastScreenWhereItWas) {

@@ -27,6 +27,11 @@ struct console_state {
     bool timed_input = false;
     // read_key gave an extended key's 0; its scan code is next in the queue.
     bool scan_code_due = false;
+    // The next code from the decoder is the scan code of an extended key,
+    // never a typed Ctrl-C.
+    bool scan_code_next = false;
+    // The wait under way takes Ctrl-C as a key of its own.
+    bool ctrl_c_is_key = false;
 };
 
 console_state console;
@@ -37,10 +42,21 @@ std::int64_t now_ms() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The next code from the decoder. A typed Ctrl-C goes to the backend first,
+// which ends the program unless the wait takes Ctrl-C as its own.
+int decoded_key() {
+    const int key = console.decoder.next_key();
+    const bool scan_code = console.scan_code_next;
+    console.scan_code_next = key == 0 && !scan_code;
+    if (key == key_ctrl_c && !scan_code && !console.ctrl_c_is_key && console.backend != nullptr)
+        console.backend->interrupt();
+    return key;
+}
+
 // The next key code from the backend, shared by read_key and read_line.
 int next_key() {
     for (;;) {
-        if (console.decoder.has_key()) return console.decoder.next_key();
+        if (console.decoder.has_key()) return decoded_key();
         if (console.input_position < console.input_length) {
             console.decoder.feed(console.input[console.input_position++], now_ms());
             continue;
@@ -72,7 +88,7 @@ int next_key() {
 // The decoder queues an extended key's 0 and its scan code together, so the
 // scan code is there to drop without waiting for more input.
 void drop_due_scan_code() {
-    if (console.scan_code_due && console.decoder.has_key()) console.decoder.next_key();
+    if (console.scan_code_due && console.decoder.has_key()) decoded_key();
     console.scan_code_due = false;
 }
 
@@ -92,6 +108,8 @@ void console_attach(console_backend* backend) {
     console.source_closed = false;
     console.ended = false;
     console.scan_code_due = false;
+    console.scan_code_next = false;
+    console.ctrl_c_is_key = false;
     for (line_history& history : console.histories)
         history.clear();
     console.editor.forget_kills();
@@ -133,6 +151,13 @@ int read_key() {
 int wait_for_key() {
     const int key = read_key();
     drop_due_scan_code();
+    return key;
+}
+
+int wait_for_key_or_ctrl_c() {
+    console.ctrl_c_is_key = true;
+    const int key = wait_for_key();
+    console.ctrl_c_is_key = false;
     return key;
 }
 

@@ -190,6 +190,7 @@ class terminal_backend final : public console_backend {
     void present(screen_grid& grid) override;
     void hand_over() override { release(); }
     void take_back() override { reclaim(false); }
+    void interrupt() override;
 
   private:
     void handle_signals();
@@ -367,6 +368,21 @@ void terminal_backend::handle_signals() {
     }
 }
 
+// With ISIG off the terminal sends Ctrl-C as a byte: the program interrupts
+// itself, and the signal's handler and handle_signals end it as they end it
+// for a signal sent from outside. From a pipe or a file the byte means the
+// same, as typed keys do. A program that ignores the interrupt signal, or
+// blocks it, goes on, and the key is an ordinary one.
+void terminal_backend::interrupt() {
+    struct sigaction action;
+    sigset_t blocked;
+    if (sigaction(SIGINT, nullptr, &action) != 0 || action.sa_handler == SIG_IGN ||
+        sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGINT) == 1)
+        return;
+    raise(SIGINT);
+    handle_signals();
+}
+
 // While the window is too small to show the screen, a program whose input
 // is no terminal waits where it is, its input left unread: nobody typed
 // those bytes at the notice, and each is for the screen that cannot be seen
@@ -468,22 +484,30 @@ int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms
 
 }  // namespace
 
-// Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so
-// that the first descriptor the program opens (the wake-up pipe) is never
-// taken for standard input or output. Input then simply ends at once.
+// Opens descriptors 0 and 2 on /dev/null when they are closed, so that the
+// first descriptor the program opens (the wake-up pipe, a program file) is
+// never taken for standard input or error. Input then simply ends at once.
 // open() takes the lowest free descriptor, and every one below fd is open by
 // the time fd is looked at, so the descriptor opened is fd itself. Should
 // /dev/null not open, the rest are left alone: open would no longer give the
-// descriptor wanted.
-void open_standard_descriptors() {
+// descriptor wanted. Standard output closed, or open for reading only, is
+// refused: whatever the program did could not be seen.
+bool open_standard_descriptors() {
+    const int output_mode = fcntl(STDOUT_FILENO, F_GETFL);
+    if (output_mode == -1 || (output_mode & O_ACCMODE) == O_RDONLY) {
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n",
+                     program_invocation_short_name, std::strerror(EBADF));
+        return false;
+    }
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) < 0) return;
+        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) < 0) return true;
     }
+    return true;
 }
 
 int terminal_main(void (*program)()) {
-    open_standard_descriptors();
+    if (!open_standard_descriptors()) return 1;
     if (isatty(STDOUT_FILENO) == 1 && terminal_is_dumb()) {
         // One row of an 80-column terminal, written at once.
         static constexpr char reason[] =

@@ -26,6 +26,11 @@ class console_backend {
     // Called once each time the program asks for a key or a line.
     virtual void program_waits(const screen_grid&) {}
 
+    // Ctrl-C was typed at a wait. The terminal ends the program here, as the
+    // interrupt signal does; when this returns (a backend that cannot, or a
+    // program that ignores the signal) Ctrl-C is an ordinary key.
+    virtual void interrupt() {}
+
     // Hands the input and the display to another process and takes them back
     // afterwards with a full repaint. Nothing to do for a backend that owns
     // no real device.

@@ -33,7 +33,9 @@ void move_cursor(int column, int row);
 
 // Waits for one key and returns its code, without echo. An extended key
 // gives 0 and then its scan code on the next call. Returns key_end_of_input
-// once the input has ended, and on every call after that.
+// once the input has ended, and on every call after that. Ctrl-C, at this
+// wait and every other one, ends the program as the interrupt signal does
+// (see console_backend::interrupt).
 int read_key();
 
 // Waits for one key and takes all of it: an extended key's scan code goes
@@ -41,6 +43,10 @@ int read_key();
 // key's first code (0 for an extended key), as read_key does. For the waits
 // where any key goes on.
 int wait_for_key();
+
+// As wait_for_key, for a wait that gives Ctrl-C a meaning of its own: there
+// Ctrl-C comes back as key_ctrl_c instead of ending the program.
+int wait_for_key_or_ctrl_c();
 
 // Reads one line into buffer, at most capacity - 1 characters and a
 // terminator; further keys are refused with the bell, and so are keys that
