@@ -3,15 +3,19 @@
 // directory, a link to one, a device and anything else stay, a link goes
 // without what it names, and a file nobody may write to is kept.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "commands.h"
 #include "diskmgr/naming.h"
 #include "output.h"
 #include "scan.h"
+#include "toolkit/new_file.h"
 
 namespace mq::diskmgr {
 
@@ -31,14 +35,63 @@ bool takes_every_file(const file_set& set) {
     return match_count() >= all;
 }
 
-// Whether name in directory is still a file or a link to one, as it was
-// when it was matched, so that nothing else is removed in its place.
-bool still_a_file(int directory, const char* name, struct stat& status) {
-    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (S_ISREG(status.st_mode)) return true;
-    struct stat linked;
-    return S_ISLNK(status.st_mode) && ::fstatat(directory, name, &linked, 0) == 0 &&
-           S_ISREG(linked.st_mode);
+// The hidden names entries are moved to on their way out.
+constexpr char aside_prefix[] = ".mq-del";
+
+bool same_entry(const struct stat& status, const entry_identity& decided) {
+    return status.st_dev == decided.device && status.st_ino == decided.inode &&
+           (decided.is_link ? S_ISLNK(status.st_mode) : S_ISREG(status.st_mode));
+}
+
+// Moves from to to in directory, never over an entry that is there. Where
+// the file system cannot refuse to replace, a look first stands in for it.
+int move_without_replacing(int directory, const char* from, const char* to) {
+    if (::renameat2(directory, from, directory, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    struct stat status;
+    if (::fstatat(directory, to, &status, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return ::renameat(directory, from, directory, to) == 0 ? 0 : errno;
+}
+
+// Removes the entry that name holds when it is still the one decided on (the
+// file or link matched before anything was removed) and may go. Looking at a
+// name and then removing it would remove whatever was put there in between:
+// the entry is moved to a private name in the same folder first, and what
+// was moved is what is looked at, then removed or moved back. Returns 0 when
+// the entry is gone or was not the one decided on (left as it is, as a name
+// gone since it was matched is), EACCES for a file nobody may write to, or
+// the errno of a failed call.
+int remove_decided(int directory, const char* name, const entry_identity& decided) {
+    struct stat status;
+    // Most often the look alone tells: gone, changed or read-only, and
+    // nothing is moved at all.
+    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !same_entry(status, decided))
+        return 0;
+    if (!decided.is_link && read_only(status)) return EACCES;
+    // Named as new_file names its hidden files, so that what a process
+    // killed right here leaves is cleared as theirs are.
+    static unsigned moves = 0;
+    char aside[64];
+    int moved = EEXIST;
+    for (int attempt = 0; attempt < 16 && moved == EEXIST; ++attempt) {
+        std::snprintf(aside, sizeof aside, "%s-%d-%u", aside_prefix, static_cast<int>(::getpid()),
+                      ++moves);
+        moved = move_without_replacing(directory, name, aside);
+    }
+    if (moved != 0) return moved == ENOENT ? 0 : moved;
+    const bool moved_decided =
+        ::fstatat(directory, aside, &status, AT_SYMLINK_NOFOLLOW) == 0 && same_entry(status, decided);
+    int error = 0;
+    if (moved_decided && (decided.is_link || !read_only(status))) {
+        if (::unlinkat(directory, aside, 0) == 0) return 0;
+        error = errno;
+    } else if (moved_decided) {
+        error = EACCES;
+    }
+    // Not to be removed, or it could not be: it goes back to its name.
+    const int back = move_without_replacing(directory, aside, name);
+    return error != 0 ? error : back;
 }
 
 }  // namespace
@@ -56,6 +109,9 @@ bool delete_files(const disk_command& command) {
         say("File not found");
         return false;
     }
+    // What a DEL killed half-way through a removal left in the folder goes
+    // first.
+    new_file::remove_leftovers(set.directory.get(), aside_prefix);
     const int error = collect_matches(set, entry_kind::regular_file);
     if (error != 0 || match_count() == 0) {
         say(error != 0 ? error_message(error) : "File not found");
@@ -67,19 +123,14 @@ bool delete_files(const disk_command& command) {
         if (reply == 0) return false;
         if (reply == 'n') return true;
     }
+    // Every match was decided on when it was collected: a link that led to
+    // a file then goes even once its file has gone before it.
     bool succeeded = true;
     const int directory = set.directory.get();
     for (std::size_t i = 0; i < match_count(); ++i) {
-        const char* name = match_name(i);
-        struct stat status;
-        if (!still_a_file(directory, name, status)) continue;
-        if (!S_ISLNK(status.st_mode) && read_only(status)) {
-            say("Access denied");
-            succeeded = false;
-            continue;
-        }
-        if (::unlinkat(directory, name, 0) != 0) {
-            say(error_message(errno));
+        if (const int failed = remove_decided(directory, match_name(i), match_identity(i));
+            failed != 0) {
+            say(error_message(failed));
             succeeded = false;
         }
     }

@@ -16,25 +16,37 @@ namespace mq::diskmgr {
 
 namespace {
 
-// The names back to back, each terminated, and where each one starts.
+// The names back to back, each terminated, and for each match where its
+// name starts and which entry it was.
+struct match_entry {
+    std::size_t start;
+    entry_identity identity;
+};
 struct match_list {
     std::vector<char> names;
-    std::vector<std::size_t> starts;
+    std::vector<match_entry> entries;
 };
 
 match_list matches;
 alignas(8) char directory_entries[32768];
 
-bool entry_accepted(int directory, const char* name, entry_kind kind) {
+// Whether name is an entry of kind; identity tells which entry it was. A
+// link counts as a file by what it leads to, but is itself the entry.
+bool entry_accepted(int directory, const char* name, entry_kind kind, entry_identity& identity) {
     struct stat status;
-    if (kind == entry_kind::regular_file)
-        return ::fstatat(directory, name, &status, 0) == 0 && S_ISREG(status.st_mode);
     if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    identity = {status.st_dev, status.st_ino, S_ISLNK(status.st_mode)};
+    if (kind == entry_kind::regular_file) {
+        if (S_ISREG(status.st_mode)) return true;
+        struct stat linked;
+        return identity.is_link && ::fstatat(directory, name, &linked, 0) == 0 &&
+               S_ISREG(linked.st_mode);
+    }
     return kind == entry_kind::any || !S_ISDIR(status.st_mode);
 }
 
-void add_match(const char* name) {
-    matches.starts.push_back(matches.names.size());
+void add_match(const char* name, const entry_identity& identity) {
+    matches.entries.push_back({matches.names.size(), identity});
     matches.names.insert(matches.names.end(), name, name + std::strlen(name) + 1);
 }
 
@@ -106,48 +118,56 @@ int read_entries(int directory, Visit visit) {
 
 int collect_matches(const file_set& set, entry_kind kind) {
     matches.names.clear();
-    matches.starts.clear();
+    matches.entries.clear();
     const int directory = set.directory.get();
+    entry_identity identity = {};
     if (!set.whole_directory && !has_wildcards(set.pattern)) {
-        if (entry_accepted(directory, set.pattern, kind)) add_match(set.pattern);
+        if (entry_accepted(directory, set.pattern, kind, identity)) add_match(set.pattern, identity);
         return 0;
     }
     const int error = read_entries(directory, [&](const char* name) {
         // Every entry read is there for a listing, which looks at each one
         // anyway: one call per entry is saved.
+        identity = {};
         if (match_wildcard(set.pattern, name) &&
-            (kind == entry_kind::any || entry_accepted(directory, name, kind)))
-            add_match(name);
+            (kind == entry_kind::any || entry_accepted(directory, name, kind, identity)))
+            add_match(name, identity);
     });
     if (error != 0) return error;
     const char* names = matches.names.data();
-    std::sort(matches.starts.begin(), matches.starts.end(), [names](std::size_t a, std::size_t b) {
-        const int order = compare_ignoring_case(names + a, names + b);
-        return order != 0 ? order < 0 : std::strcmp(names + a, names + b) < 0;
-    });
+    std::sort(matches.entries.begin(), matches.entries.end(),
+              [names](const match_entry& a, const match_entry& b) {
+                  const int order = compare_ignoring_case(names + a.start, names + b.start);
+                  return order != 0 ? order < 0 : std::strcmp(names + a.start, names + b.start) < 0;
+              });
     return 0;
 }
 
 int count_matches(const file_set& set, const char* pattern, entry_kind kind, std::size_t& count) {
     count = 0;
     const int directory = set.directory.get();
+    entry_identity identity = {};
     return read_entries(directory, [&](const char* name) {
         if (match_wildcard(pattern, name) &&
-            (kind == entry_kind::any || entry_accepted(directory, name, kind)))
+            (kind == entry_kind::any || entry_accepted(directory, name, kind, identity)))
             ++count;
     });
 }
 
 std::size_t match_count() {
-    return matches.starts.size();
+    return matches.entries.size();
 }
 
 const char* match_name(std::size_t index) {
-    return matches.names.data() + matches.starts[index];
+    return matches.names.data() + matches.entries[index].start;
+}
+
+entry_identity match_identity(std::size_t index) {
+    return matches.entries[index].identity;
 }
 
 void reserve_matches(std::size_t count, std::size_t bytes) {
-    matches.starts.reserve(count);
+    matches.entries.reserve(count);
     matches.names.reserve(bytes);
 }
 

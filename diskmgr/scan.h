@@ -4,6 +4,7 @@
 #pragma once
 
 #include <limits.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -57,6 +58,16 @@ int count_matches(const file_set& set, const char* pattern, entry_kind kind, std
 // The matches of the last collect_matches, valid until the next one.
 std::size_t match_count();
 const char* match_name(std::size_t index);
+
+// Which entry a match was when it was collected: the file or link itself,
+// never what a link leads to. Known for every kind but any, which looks at
+// no entry of a pattern (all zero then).
+struct entry_identity {
+    dev_t device;
+    ino_t inode;
+    bool is_link;
+};
+entry_identity match_identity(std::size_t index);
 
 // Room for this many matches and bytes of names before any command runs.
 void reserve_matches(std::size_t count, std::size_t bytes);

@@ -43,6 +43,14 @@ TEST_F(Commands, DeleteRemovesFilesOnlyAndAsksBeforeAll) {
              "a.txt=A\nb.txt=BB\nsub/\n"},
             {{}, del_cmd("*.*"), "", false, delete_all + "\n" + sure, standard_tree},
             {{}, del_cmd("*.*"), "y", false, delete_all + "\n" + sure + "y", standard_tree},
+            // Every match is decided first: a link to a file goes with the
+            // files, even once the file it led to has gone before it.
+            {{{"l", "->a.txt"}, {"m", "->sub/c.txt"}},
+             del_cmd("*"),
+             "y\r",
+             true,
+             delete_all + "\n" + sure + "y",
+             "sub/\nsub/c.txt=CCC\n"},
             // A link goes, never what it names.
             {{{"l", "->b.txt"}, {"d", "->sub"}},
              del_cmd("l"),

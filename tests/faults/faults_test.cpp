@@ -182,10 +182,12 @@ class Faults : public mq::test_support::fresh_directory,
     }
 
     // The names a killed run may leave for the next to clear: a new file's
-    // hidden name, or mq edit's private folder, each naming the process.
+    // hidden name, the name DEL moves a file to before removing it, or mq
+    // edit's private folder, each naming the process.
     static bool working_file(const std::string& name) {
         const std::string base = fs::path(name).filename().string();
-        return base.rfind(".mq-copy-", 0) == 0 || base.rfind(".mq-edit-", 0) == 0 ||
+        return base.rfind(".mq-copy-", 0) == 0 || base.rfind(".mq-del-", 0) == 0 ||
+               base.rfind(".mq-edit-", 0) == 0 ||
                base.rfind(".mq-append-", 0) == 0 || base.rfind("mq-edit-", 0) == 0 ||
                name.rfind("tmp/mq-edit-", 0) == 0;
     }
