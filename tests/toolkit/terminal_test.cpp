@@ -139,9 +139,8 @@ TEST(Terminal, ClosedStandardDescriptors) {
         int status;
         const char* error;
     };
-    const std::string no_output =
-        std::string(program_invocation_short_name) +
-        ": cannot write to standard output: Bad file descriptor\n";
+    const std::string no_output = std::string(program_invocation_short_name) +
+                                  ": cannot write to standard output: Bad file descriptor\n";
     const closed_case cases[] = {
         {"standard input", {0}, false, 0 + 10 + 20, ""},
         {"standard error", {2}, false, 0 + 10 + 20, ""},
@@ -515,7 +514,10 @@ TEST(Terminal, CtrlCAtAWaitEndsTheProgramAsSigintDoes) {
         {"a line, half typed", read_some_lines, "ab\x03", nullptr, -SIGINT},
         {"after an arrow key", read_some_lines, "\x1b[A\x03", nullptr, -SIGINT},
         {"a wait of its own", take_ctrl_c_as_a_key, "\x03", nullptr, 10},
-        {"SIGINT ignored", read_some_lines, "ab\x03" "c\r", ignore_interrupts, 10},
+        {"SIGINT ignored", read_some_lines,
+         "ab\x03"
+         "c\r",
+         ignore_interrupts, 10},
     };
     lines_to_read = 1;
     for (const ctrl_c_case& c : cases) {
@@ -523,9 +525,9 @@ TEST(Terminal, CtrlCAtAWaitEndsTheProgramAsSigintDoes) {
         typed_keys = c.keys;
         program_ran = false;
         std::string output;
-        EXPECT_EQ(run_in_pty(c.program, 80, 25, "xterm-256color", output, c.in_child,
-                             type_once_shown),
-                  c.status);
+        EXPECT_EQ(
+            run_in_pty(c.program, 80, 25, "xterm-256color", output, c.in_child, type_once_shown),
+            c.status);
         EXPECT_TRUE(modes_at_end_cooked) << "the terminal was left raw";
         test::terminal_model model(80, 25);
         model.feed(output);
@@ -538,7 +540,9 @@ TEST(Terminal, CtrlCAtAWaitEndsTheProgramAsSigintDoes) {
 TEST(Terminal, CtrlCFromAPipeEndsTheProgram) {
     int in[2];
     ASSERT_EQ(pipe(in), 0);
-    const std::string input = "ab\x03" "cd\n";
+    const std::string input =
+        "ab\x03"
+        "cd\n";
     ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(in[1]);
     lines_to_read = 1;
