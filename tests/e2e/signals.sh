@@ -275,14 +275,18 @@ check_terminal_closed() {
     [ -z "$child" ] || expect_gone "$child" "mq's program after the terminal closed"
 }
 
-# From a pipe a byte 3 is Ctrl-C, as typed keys are: at the first wait, and
-# in the middle of a line.
+# From a pipe or a file a byte 3 is Ctrl-C, as typed keys are: at the first
+# wait, and in the middle of a line.
 check_ctrl_c_from_a_pipe() {
     local program=$1 input status
     for input in $'\003' $'ab\003cd\n'; do
         printf '%s' "$input" | (cd "$E2E_TMP" && timeout 5 "$MQ_BIN/$program" > /dev/null)
         status=$?
         [ "$status" -eq 130 ] || e2e_fail "$program: status $status for '$input' from a pipe"
+        printf '%s' "$input" > "$E2E_TMP/keys"
+        (cd "$E2E_TMP" && timeout 5 "$MQ_BIN/$program" < keys > /dev/null)
+        status=$?
+        [ "$status" -eq 130 ] || e2e_fail "$program: status $status for '$input' from a file"
     done
 }
 
