@@ -535,6 +535,24 @@ TEST(Terminal, CtrlCAtAWaitEndsTheProgramAsSigintDoes) {
     }
 }
 
+void type_at_the_notice(int master, const std::string& output) {
+    static bool typed = false;
+    if (output.empty()) typed = false;
+    if (typed || output.find("Window too small.") == std::string::npos) return;
+    typed = write(master, "x\x03", 2) == 2;
+}
+
+// At the notice of a window too small for the screen, keys are dropped, but
+// Ctrl-C still ends the program.
+TEST(Terminal, CtrlCAtTheNoticeOfASmallWindowEndsTheProgram) {
+    lines_to_read = 1;
+    std::string output;
+    EXPECT_EQ(
+        run_in_pty(read_some_lines, 40, 10, "xterm-256color", output, nullptr, type_at_the_notice),
+        -SIGINT);
+    EXPECT_TRUE(modes_at_end_cooked) << "the terminal was left raw";
+}
+
 // From a pipe a byte 3 is Ctrl-C too, as typed keys are; what the program
 // did not read stays in the pipe for whoever reads on.
 TEST(Terminal, CtrlCFromAPipeEndsTheProgram) {

@@ -16,6 +16,7 @@
 #include <initializer_list>
 
 #include "toolkit/backend.h"
+#include "toolkit/key_codes.h"
 #include "toolkit/renderer.h"
 #include "toolkit/screen.h"
 #include "toolkit/screen_text.h"
@@ -467,6 +468,9 @@ int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms
                 // The program waits where it is while the window is too
                 // small: keys typed at the notice, which the user typed
                 // blind, are dropped with the bell, never acted on later.
+                // Ctrl-C among them still ends the program.
+                if (std::memchr(buffer, key_ctrl_c, static_cast<std::size_t>(got)) != nullptr)
+                    interrupt();
                 renderer_.render(console_grid(), 1);
                 send();
                 continue;
