@@ -27,6 +27,7 @@ struct console_state {
     bool timed_input = false;
     // read_key gave an extended key's 0; its scan code is next in the queue.
     bool scan_code_due = false;
+    bool line_cut = false;  // the last line read did not fit
 };
 
 console_state console;
@@ -92,6 +93,7 @@ void console_attach(console_backend* backend) {
     console.source_closed = false;
     console.ended = false;
     console.scan_code_due = false;
+    console.line_cut = false;
     for (line_history& history : console.histories)
         history.clear();
     console.editor.forget_kills();
@@ -121,6 +123,10 @@ void move_cursor(int column, int row) {
 
 bool input_ended() {
     return console.ended;
+}
+
+bool line_cut() {
+    return console.line_cut;
 }
 
 int read_key() {
@@ -159,6 +165,7 @@ bool read_edited_line(char* buffer, int capacity, line_history* history, const n
     }
     console.editor.finish();
     if (!complete) return false;
+    console.line_cut = console.editor.cut();
     const std::string_view line(console.editor.text(),
                                 static_cast<std::size_t>(console.editor.length()));
     line.copy(buffer, line.size());
