@@ -164,8 +164,8 @@ bool read_edited_line(char* buffer, int capacity, line_history* history, const n
         }
     }
     console.editor.finish();
-    if (!complete) return false;
     console.line_cut = console.editor.cut();
+    if (!complete) return false;
     const std::string_view line(console.editor.text(),
                                 static_cast<std::size_t>(console.editor.length()));
     line.copy(buffer, line.size());
