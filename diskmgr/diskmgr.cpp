@@ -20,9 +20,11 @@ constexpr int first_menu_row = 5;
 constexpr int last_menu_row = first_menu_row + static_cast<int>(std::size(menu_entries)) - 1;
 
 // The command of verb on the names typed, with where its normal output goes.
+// A name that did not fit its field is cut: the command carries the cut,
+// and the interpreter refuses it.
 void build_command(command_verb verb, const char* first, const char* second, bool paging,
                    output_kind output) {
-    state.command = {verb, first, second, paging, output};
+    state.command = {verb, first, second, paging, output, state.name_cut};
 }
 
 // Runs the command; when it reported an error, one key keeps its message on
@@ -38,12 +40,18 @@ bool ask_first_name(const char* title, const char* question) {
     draw_title_frame();
     write_at(1, 10, title);
     write_at(1, 12, question);
-    return read_line(state.first_filename, filename_size, file_names());
+    const bool read = read_line(state.first_filename, filename_size, file_names());
+    state.name_cut = read && line_cut();
+    return read;
 }
 
+// The second name is asked even when the first was cut, so that the lines
+// that follow, typed or piped, are read where they were meant to be.
 bool ask_second_name(const char* question) {
     write_at(1, 13, question);
-    return read_line(state.second_filename, filename_size, file_names());
+    const bool read = read_line(state.second_filename, filename_size, file_names());
+    state.name_cut = state.name_cut || (read && line_cut());
+    return read;
 }
 
 }  // namespace
@@ -80,6 +88,7 @@ screen list_directory_screen() {
     write_spaces(34);
     write_at(1, 25, "Please enter the drive name : ");
     if (!read_line(state.drive_name, drive_name_size, file_names())) return screen::finished;
+    state.name_cut = line_cut();
     build_command(command_verb::dir, state.drive_name, "", true, output_kind::screen);
     clear_screen();
     run_command(state.command);
@@ -138,7 +147,7 @@ void run_disk_menu() {
 }
 
 void run_diskmgr() {
-    std::memset(&state, 0, sizeof state);
+    state = diskmgr_state{};
     // Listings show local times. The C library reads the time zone the first
     // time it is needed, and allocates as it does: read it now, at start-up,
     // so that no listing allocates.

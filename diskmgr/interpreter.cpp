@@ -37,6 +37,10 @@ void prepare_interpreter() {
 
 bool run_command(const disk_command& command) {
     begin_output(command.output, command.paging);
+    if (command.name_cut) {
+        say("Name too long");
+        return false;
+    }
     switch (command.verb) {
         case command_verb::dir:
             return list_directory(command);

@@ -1,10 +1,24 @@
 #include "diskmgr/naming.h"
 
 #include <cstring>
+#include <string_view>
+
+#include "toolkit/file_names.h"
+#include "toolkit/utf8.h"
 
 namespace mq::diskmgr {
 
 namespace {
+
+// The bytes of the character that starts at text: a whole UTF-8 sequence,
+// or one byte of a name that is not UTF-8. Paths and the names in a
+// directory are UTF-8, and a ? stands for one character, not one byte.
+std::size_t char_bytes(const char* text) {
+    std::size_t at = 0;
+    char32_t code_point = 0;
+    next_utf8(std::string_view(text, strnlen(text, 4)), at, code_point);
+    return at;
+}
 
 bool is_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -18,12 +32,16 @@ bool glob(const char* pattern, const char* end, const char* name) {
         if (pattern < end && *pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (pattern < end && (*pattern == '?' || lower(*pattern) == lower(*name))) {
+        } else if (pattern < end && *pattern == '?') {
+            ++pattern;
+            name += char_bytes(name);
+        } else if (pattern < end && lower(*pattern) == lower(*name)) {
             ++pattern;
             ++name;
         } else if (star != nullptr) {
             pattern = star + 1;
-            name = ++resume;
+            resume += char_bytes(resume);
+            name = resume;
         } else {
             return false;
         }
@@ -49,11 +67,15 @@ bool build_part(const char* p, const char* pattern_end, const char* s, const cha
             return true;
         }
         if (*p == '?') {
-            if (s < source_end && !put(*s++)) return false;
+            // The source's character, all of its bytes.
+            for (std::size_t n = s < source_end ? char_bytes(s) : 0; n > 0; --n)
+                if (!put(*s++)) return false;
             continue;
         }
         if (!put(*p)) return false;
-        if (s < source_end) ++s;
+        // A character of the pattern takes the place of one of the source:
+        // a byte of the pattern that begins a character steps over one.
+        if (s < source_end && (static_cast<unsigned char>(*p) & 0xC0) != 0x80) s += char_bytes(s);
     }
     return true;
 }
@@ -81,13 +103,11 @@ bool to_path(const char* word, char* path, int capacity) {
         word += 2;
         if (*word == '\0') word = ".";
     }
-    int length = 0;
-    for (; *word != '\0'; ++word) {
-        if (length + 1 >= capacity) return false;
-        path[length++] = *word == '\\' ? '/' : *word;
-    }
-    if (capacity < 1) return false;
-    path[length] = '\0';
+    if (capacity < 1 || !name_to_path(word, path, static_cast<std::size_t>(capacity)))
+        return false;
+    // No byte of a UTF-8 sequence beyond ASCII is a backslash.
+    for (char* p = path; *p != '\0'; ++p)
+        if (*p == '\\') *p = '/';
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "diskmgr/naming.h"
 #include "toolkit/console.h"
+#include "toolkit/file_names.h"
 
 namespace mq::diskmgr {
 
@@ -61,8 +62,11 @@ void screen_shown(std::string_view text) {
     begin_screen();
     char chunk[128];
     std::size_t length = 0;
-    for (const char c : text) {
-        chunk[length++] = c == '\a' || c == '\b' || c == '\n' || c == '\r' ? '?' : c;
+    for (std::size_t at = 0; at < text.size();) {
+        const int c = next_path_char(text, at);
+        chunk[length++] = c < 0 || c == '\a' || c == '\b' || c == '\n' || c == '\r'
+                              ? '?'
+                              : static_cast<char>(c);
         if (length == sizeof chunk) {
             write_text("%s", std::string_view(chunk, length));
             length = 0;
@@ -78,7 +82,9 @@ void say(std::string_view message) {
 
 void say_named(std::string_view message, const char* name) {
     screen_text(message);
-    screen_shown(name);
+    // A typed name is in the cells' code page already, and holds no
+    // control byte: no key types one.
+    screen_text(name);
     screen_text("\n");
 }
 

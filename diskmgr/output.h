@@ -16,11 +16,13 @@ void begin_output(output_kind kind, bool paging);
 // Text on the screen as it is.
 void screen_text(std::string_view text);
 
-// Text that came from the file system: the bytes that would move the cursor
-// or ring the bell are shown as ?, so that a name cannot garble the screen.
+// Text that came from the file system, in its UTF-8, shown in the cells'
+// code page 437: a character with no such form, and the bytes that would
+// move the cursor or ring the bell, are shown as ?, so that a name cannot
+// garble the screen.
 void screen_shown(std::string_view text);
 
-// A message on a line of its own; say_named adds a name after it.
+// A message on a line of its own; say_named adds a typed name after it.
 void say(std::string_view message);
 void say_named(std::string_view message, const char* name);
 
@@ -31,7 +33,7 @@ void out_line(std::string_view text);
 // of the output is dropped.
 bool output_stopped();
 
-// Asks a question made of before, a name shown as screen_shown shows it and
+// Asks a question made of before, a path shown as screen_shown shows it and
 // after, until the typed answer starts with one of letters (lower case, any
 // case accepted), and returns that letter. The answer is a line: a letter
 // and Enter, so that nothing typed as part of it is left for whatever reads

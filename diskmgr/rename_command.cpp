@@ -30,12 +30,17 @@ int rename_no_replace(int directory, const char* from, const char* to) {
 }  // namespace
 
 bool rename_files(const disk_command& command) {
-    const char* new_name = command.second_name;
-    if (*command.first_name == '\0' || *new_name == '\0') {
+    if (*command.first_name == '\0' || *command.second_name == '\0') {
         say("Required parameter missing");
         return false;
     }
-    if (std::strpbrk(new_name, "/\\") != nullptr || has_drive(new_name)) {
+    if (std::strpbrk(command.second_name, "/\\") != nullptr || has_drive(command.second_name)) {
+        say("Invalid parameter");
+        return false;
+    }
+    // The new name as the file system keeps it.
+    char new_name[name_size];
+    if (!to_path(command.second_name, new_name, name_size)) {
         say("Invalid parameter");
         return false;
     }

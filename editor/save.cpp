@@ -15,6 +15,7 @@ constexpr int extension_length = sizeof quil::program_extension - 1;
 constexpr int name_capacity = program_filename_size - extension_length;
 
 constexpr char cannot_save_message[] = "Cannot save the program to that file.  Press any key";
+constexpr char too_long_message[] = "Name too long.  Press any key";
 
 static_assert(program_line_size == quil::line_slot_size);
 static_assert(program_slots - 1 <= quil::max_saved_lines);
@@ -26,6 +27,11 @@ screen save_program() {
     write_at(1, 17, "SAVE ");
     if (!read_line(state.program_filename, name_capacity, file_names(quil::program_extension)))
         return screen::finished;
+    // A name cut to its first characters would append to another file.
+    if (line_cut()) {
+        const bool key_read = show_message(19, too_long_message, sizeof too_long_message - 1);
+        return key_read ? screen::top_level : screen::finished;
+    }
     const std::size_t length = std::strlen(state.program_filename);
     // A name that is empty or ends in a folder names no file: the extension
     // alone would make a hidden file of it.
@@ -33,8 +39,10 @@ screen save_program() {
     std::memcpy(state.program_filename + length, quil::program_extension,
                 sizeof quil::program_extension);
 
-    if (names_a_file &&
-        quil::append_program(state.program_filename, state.program_lines, state.next_line)) {
+    // The file system's name for it: each character beyond ASCII in UTF-8.
+    char path[3 * program_filename_size + 1];
+    if (names_a_file && name_to_path(state.program_filename, path, sizeof path) &&
+        quil::append_program(path, state.program_lines, state.next_line)) {
         return screen::top_level;
     }
     const bool key_read = show_message(19, cannot_save_message, sizeof cannot_save_message - 1);

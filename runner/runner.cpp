@@ -87,7 +87,10 @@ stage ask_for_program() {
 }
 
 stage load_program() {
-    const descriptor file(open_regular_file(AT_FDCWD, state.program_filename));
+    // The file system's name for it: each character beyond ASCII in UTF-8.
+    char path[3 * program_filename_size + 1];
+    if (!name_to_path(state.program_filename, path, sizeof path)) return stage::finished;
+    const descriptor file(open_regular_file(AT_FDCWD, path));
     if (file.get() < 0) return errno == EINVAL ? stage::unreadable : stage::finished;
     const quil::load_outcome outcome = quil::load_consultation(state, file.get());
     state.output_row = quil::first_output_row;

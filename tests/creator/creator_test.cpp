@@ -133,8 +133,10 @@ TEST_F(Creator, TakesFieldsAsTypedUpToTheirCapacities) {
     } cases[] = {
         {"empty name and title", "", "", ".INF", "\r\n", 0},
         {"23 and 39 characters", name23, title39, name23 + ".INF", title39 + "\r\n", 0},
-        {"longer input is refused", name23 + "XYZ", title39 + "!!", name23 + ".INF",
-         title39 + "\r\n", 5},
+        {"a longer title keeps its first 39", name23, title39 + "!!", name23 + ".INF",
+         title39 + "\r\n", 2},
+        {"a name beyond ASCII, in UTF-8 on the disk", "caf\xC3\xA9", "T", "caf\xC3\xA9.INF",
+         "T\r\n", 0},
         {"spaces and an extension kept", " my prog.txt ", "  spaced  ", " my prog.txt .INF",
          "  spaced  \r\n", 0},
     };
@@ -147,6 +149,29 @@ TEST_F(Creator, TakesFieldsAsTypedUpToTheirCapacities) {
         EXPECT_EQ(con.bells(), c.bells);
         fs::remove(c.file);
         EXPECT_EQ(listing(), "");
+    }
+}
+
+// A name longer than its field would be cut to the name of another setup
+// file: once the setup is confirmed the creator says so on row 25, writes
+// nothing, and after a key asks again on a fresh form.
+TEST_F(Creator, ANameLongerThanItsFieldIsRefusedAndWritesNothing) {
+    const std::string name23 = "AbcdefghijKlmnopqrstUvw";
+    for (const bool from_pipe : {false, true}) {
+        SCOPED_TRACE(from_pipe ? "piped" : "typed");
+        write_file(name23 + ".INF", "Earlier\r\n");
+        script_console con(from_pipe);
+        con.line(name23 + "XYZ").line("Title").type("\r").type("k");
+        con.line("short").line("Second").type("\r");
+        run_creator();
+        EXPECT_EQ(contents(name23 + ".INF"), "Earlier\r\n");
+        EXPECT_EQ(contents("short.INF"), "Second\r\n");
+        EXPECT_EQ(listing(), name23 + ".INF\nshort.INF\n");
+        bool refused = false;
+        for (const screen_grid& grid : con.waits())
+            refused = refused || script_console::row(grid, 25) == "Name too long.  Press any key";
+        EXPECT_TRUE(refused);
+        fs::remove("short.INF");
     }
 }
 

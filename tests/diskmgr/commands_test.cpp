@@ -116,5 +116,56 @@ TEST_F(Listing, ATypedNameIsOnlyEverAName) {
     EXPECT_EQ(tree(), standard_tree + "victim=V\n");
 }
 
+// ---- Names beyond ASCII -------------------------------------------------------
+
+// A name is typed in code page 437 and the file system keeps it in UTF-8,
+// as every other tool writes it: caf\x82 typed is the file café. Names with
+// no code page 437 form are shown with a ? for each such character, and a
+// wildcard still reaches them.
+TEST_F(Listing, NamesBeyondAsciiAreTheFileSystemsUtf8) {
+    const std::string cafe = "caf\xC3\xA9=C";
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.txt=J";
+    const std::string latin1 = "c\xE9=L";
+    const file_list extra = {
+        {"caf\xC3\xA9", "C"}, {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "J"}, {"c\xE9", "L"}};
+    const std::string others = sorted({"a.txt=A", "b.txt=BB", japanese, latin1, "sub/", "sub/c.txt=CCC"});
+    const struct {
+        typed_command command;
+        std::string keys;
+        std::string screen;
+        std::string tree;
+    } cases[] = {
+        {del_cmd("caf\x82"), "", "", others},
+        {quiet(copy_cmd("caf\x82", "th\x82")), "", "",
+         sorted({"a.txt=A", "b.txt=BB", cafe, japanese, latin1, "sub/", "sub/c.txt=CCC",
+                 "th\xC3\xA9=C"})},
+        {quiet(ren_cmd("caf\x82", "r\x82sum\x82")), "", "",
+         sorted({"a.txt=A", "b.txt=BB", japanese, latin1, "r\xC3\xA9sum\xC3\xA9=C", "sub/",
+                 "sub/c.txt=CCC"})},
+        // ? is one character: é is one, though two bytes.
+        {quiet(ren_cmd("caf?", "tea?")), "", "",
+         sorted({"a.txt=A", "b.txt=BB", japanese, latin1, "sub/", "sub/c.txt=CCC",
+                 "tea\xC3\xA9=C"})},
+        {del_cmd("caf??"), "", "File not found",
+         sorted({"a.txt=A", "b.txt=BB", cafe, japanese, latin1, "sub/", "sub/c.txt=CCC"})},
+        {del_cmd("??.txt"), "", "",
+         sorted({"a.txt=A", "b.txt=BB", cafe, latin1, "sub/", "sub/c.txt=CCC"})},
+        {quiet(copy_cmd("a.txt", "caf\x82")), "y\r", "Overwrite caf\xC3\xA9 (Yes/No/All)? y",
+         sorted({"a.txt=A", "b.txt=BB", "caf\xC3\xA9=A", japanese, latin1, "sub/",
+                 "sub/c.txt=CCC"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.described());
+        reset(extra);
+        const command_result result = run_typed(c.command, c.keys);
+        EXPECT_EQ(result.screen, c.screen);
+        EXPECT_EQ(tree(), c.tree);
+    }
+    reset(extra);
+    const command_result listing = run_typed(dir_cmd(""));
+    EXPECT_EQ(names_listed(listing.screen),
+              (std::vector<std::string>{"a.txt", "b.txt", "caf\xC3\xA9", "c?", "sub", "??.txt"}));
+}
+
 }  // namespace
 }  // namespace mq::diskmgr

@@ -1,6 +1,7 @@
 // The disk manager's menu and its four function screens, driven by keys.
 #include "diskmgr/diskmgr.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,62 @@ TEST_F(DiskManager, NamesAreCutAtTheirCapacities) {
     EXPECT_EQ(std::string(state.first_filename), std::string(39, 'f'));
     EXPECT_EQ(std::string(state.second_filename), std::string(39, 's'));
     EXPECT_EQ(console.bells(), 3 + 6 + 2);
+}
+
+// A name longer than its field would be acted on cut, and the cut name is
+// another file's: DEL of 38 letters and "*-old.tmp" would take every file
+// that starts with the letters. Such a command says "Name too long" and
+// changes nothing, from a terminal and from a pipe; the second name is still
+// asked for, so that the lines after it are read where they were meant to be.
+TEST_F(DiskManager, ANameLongerThanItsFieldIsRefusedAndChangesNothing) {
+    const std::string k(38, 'k');
+    const std::string f39(39, 'f');
+    const struct {
+        const char* what;
+        std::string menu_keys;
+        std::vector<std::string> typed;
+        std::string refused_on;  // the label of the wait that shows the message
+    } cases[] = {
+        {"DEL of a pattern", down + down + "\r", {k + "*-old.tmp"},
+         "DELETE A FILE / Name too long"},
+        {"COPY to a name", down + "\r", {"a.txt", std::string(45, 't')},
+         "COPY A FILE / Name too long"},
+        {"COPY from a name", down + "\r", {f39 + "-more", "b.txt"}, "COPY A FILE / Name too long"},
+        {"REN to a name", up + up + "\r", {"a.txt", std::string(41, 'r')},
+         "RENAME A FILE / Name too long"},
+        {"REN of a name", up + up + "\r", {f39 + "x", "g"}, "RENAME A FILE / Name too long"},
+        {"DIR of a drive", "\r", {std::string(30, 'd')}, ""},
+    };
+    for (const bool from_pipe : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (from_pipe ? ", piped" : ", typed"));
+            for (const auto& entry : fs::directory_iterator("."))
+                fs::remove_all(entry.path());
+            write_file("a.txt", "A");
+            write_file(k + "1-old.tmp", "old");
+            write_file(k + "2-new.txt", "new");
+            write_file(f39, "F");
+            const std::string before = tree();
+            script_console console(from_pipe);
+            console.type(c.menu_keys);
+            for (const std::string& text : c.typed)
+                console.line(text);
+            console.type(" ");  // the key after the message
+            console.type(up).type("\r");
+            run_diskmgr();
+            EXPECT_EQ(tree(), before);
+            const std::vector<std::string> seen = labels(console);
+            if (c.refused_on.empty()) {
+                ASSERT_GE(seen.size(), 3u);
+                EXPECT_EQ(script_console::row(console.waits()[2], 2), "Name too long");
+            } else {
+                EXPECT_NE(std::find(seen.begin(), seen.end(), c.refused_on), seen.end());
+            }
+            // The menu came back, and its last entry ended the program.
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.back(), "menu, pointer on row 9");
+        }
+    }
 }
 
 TEST_F(DiskManager, AKeyEndsTheListingAndAnArrowKeyGoesOnToTheMenu) {

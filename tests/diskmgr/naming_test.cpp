@@ -27,6 +27,8 @@ TEST(ToPath, DropsTheDriveAndTurnsBackslashes) {
         // What a command line would have taken for its own stays in the name.
         {"a>victim", "a>victim"},
         {"\"a b\" /p | c < d; e", "\"a b\" /p | c < d; e"},
+        // Typed in code page 437, a path in UTF-8, as the file system keeps names.
+        {"C:\\caf\x82\\\x9B.txt", "/caf\xC3\xA9/\xC2\xA2.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
@@ -80,6 +82,15 @@ TEST(MatchWildcard, FollowsTheDosRules) {
         {"a.txt", "A.TXT", false},
         {".profile", ".profile", true},
         {"a.", "a", false},
+        // Names are UTF-8: ? is one character, whatever its bytes.
+        {"caf?", "caf\xC3\xA9", true},
+        {"caf??", "caf\xC3\xA9", false},
+        {"?", "\xE2\x96\xA0", true},
+        {"*?*?", "\xC3\xA9", false},
+        {"*?.txt", "\xC3\xA9.txt", true},
+        {"*\xC3\xA9", "caf\xC3\xA9", true},
+        {"c?f\xC3\xA9", "caf\xC3\xA9", true},
+        {"?", "\xE9", true},  // a byte that is no UTF-8 is a character of its own
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);
@@ -108,6 +119,11 @@ TEST(BuildTargetName, TakesTheSourceCharactersPartByPart) {
         {"*.", "a.txt", "a"},
         {".*", "readme", nullptr},
         {"?", "", nullptr},
+        // Whole UTF-8 characters, never a part of one.
+        {"tea?", "caf\xC3\xA9", "tea\xC3\xA9"},
+        {"?x*.*", "\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9x\xC3\xA9.txt"},
+        {"\xC3\xA9*", "abc", "\xC3\xA9" "bc"},
+        {"*.?", "a.\xE2\x96\xA0z", "a.\xE2\x96\xA0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " / " + c.source);

@@ -84,7 +84,10 @@ TEST_F(Save, TheNameIsTakenAsTypedUpTo23Characters) {
     const case_ cases[] = {
         {"PROG.MQP", "PROG.MQP.MQP\n", 0},
         {" Mixed case ", " Mixed case .MQP\n", 0},
-        {"abcdefghijklmnopqrstuvwxyz0123", "abcdefghijklmnopqrstuvw.MQP\n", 7},
+        {"abcdefghijklmnopqrstuvw", "abcdefghijklmnopqrstuvw.MQP\n", 0},
+        // Typed at a UTF-8 terminal, held as code page 437, and in UTF-8 on
+        // the disk, as every other tool names the file.
+        {"caf\xC3\xA9", "caf\xC3\xA9.MQP\n", 0},
     };
     for (const auto& c : cases) {
         script_console con;
@@ -97,6 +100,30 @@ TEST_F(Save, TheNameIsTakenAsTypedUpTo23Characters) {
             EXPECT_EQ(contents(entry.path().string()), "END\r\n") << c.typed;
             fs::remove(entry.path());
         }
+    }
+}
+
+// A name longer than the field would be cut to its first 23 characters, the
+// name of another file: SAVE refuses it, from a terminal and from a pipe,
+// appends nowhere and keeps the program for a save that works.
+TEST_F(Save, ANameLongerThanItsFieldIsRefusedAndAppendsNowhere) {
+    const std::string name23 = "abcdefghijklmnopqrstuvw";
+    const std::string too_long = "Name too long.  Press any key";
+    for (const bool from_pipe : {false, true}) {
+        SCOPED_TRACE(from_pipe ? "piped" : "typed");
+        write_file(name23 + ".MQP", "CLS\r\nEND\r\n");
+        script_console con(from_pipe);
+        enter_program(con, {"PAUSE", "END"});
+        con.line("SAVE").line(name23 + "xyz").type("k");
+        con.line("SAVE").line("kept").line("FINISH");
+        run_editor();
+        EXPECT_EQ(contents(name23 + ".MQP"), "CLS\r\nEND\r\n");
+        EXPECT_EQ(contents("kept.MQP"), "PAUSE\r\nEND\r\n");
+        EXPECT_EQ(listing(), name23 + ".MQP\nkept.MQP\n");
+        const screen_grid* refused = wait_showing(con, 19, too_long);
+        ASSERT_NE(refused, nullptr);
+        EXPECT_EQ(script_console::row(*refused, 17), "SAVE " + name23);
+        fs::remove("kept.MQP");
     }
 }
 

@@ -1,9 +1,9 @@
 // Arbitrary keys into read_line at an arbitrary position and capacity, at a
 // plain prompt, one with a history, or one that completes names: the line
 // never passes its capacity, the buffer's guard stays untouched, the cursor
-// stays on the grid, the stored line is what the echo shows on its row, and
-// no cell outside the echo changes (nothing scrolls, every listing is put
-// back).
+// stays on the grid, the stored line is what the echo shows on its row,
+// the rows it wrapped onto show what they showed before, and no cell
+// outside the echo changes (nothing scrolls, every listing is put back).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -89,13 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = static_cast<std::size_t>(capacity); i < sizeof area; ++i) {
             if (area[i] != '#') std::abort();
         }
-        // The stored line is what the echo shows on its own row; what wrapped
-        // below that row is blank again.
+        // The stored line is what the echo shows on its own row; below that
+        // row every cell shows again what the echo covered.
         const int row_end = (start / 80 + 1) * 80;
         for (std::size_t i = 0; i < length; ++i) {
             const int index = start + static_cast<int>(i);
-            const unsigned char shown = index < row_end ? static_cast<unsigned char>(area[i]) : ' ';
-            if (grid.cells[index / 80][index % 80].ch != shown) std::abort();
+            const mq::cell& now = grid.cells[index / 80][index % 80];
+            if (index < row_end ? now.ch != static_cast<unsigned char>(area[i])
+                                : !(now == before->cells[index / 80][index % 80]))
+                std::abort();
         }
     }
     return 0;

@@ -30,8 +30,6 @@ const std::string down(keys::down);
 const std::string long_first(200, 'f');
 const std::string long_second(200, 's');
 const std::string first_39(39, 'f');
-const std::string second_39(39, 's');
-const std::string name_23(23, 'f');
 
 // The editor with a program of two lines, saved under name; then FINISH.
 void save_as(script_console& con, const std::string& name) {
@@ -74,14 +72,14 @@ TEST_F(FileFaults, AWriteThatCannotBeDoneIsReportedAndLosesNothing) {
     const std::string duplicate = "Duplicate file name or file not found";
     const fault_case cases[] = {
         {"SAVE, a name of 200 characters", [] {},
-         [](script_console& con) { save_as(con, long_first); }, editor::run_editor, "", 177,
-         name_23 + ".MQP=CLS\r\nEND\r\n\n"},
+         [](script_console& con) { save_as(con, long_first); }, editor::run_editor,
+         "Name too long.  Press any key", 177, ""},
         {"the creator, a name of 200 characters", [] {},
          [](script_console& con) { con.line(long_first).line("Title").type("\r"); },
-         creator::run_creator, "", 177, name_23 + ".INF=Title\r\n\n"},
+         creator::run_creator, "Name too long.  Press any key", 177, ""},
         {"COPY, names of 200 characters", [] { write_file(first_39, "F"); },
          [](script_console& con) { disk_command(con, 6, long_first, long_second); },
-         diskmgr::run_diskmgr, "", 322, first_39 + "=F\n" + second_39 + "=F\n"},
+         diskmgr::run_diskmgr, "Name too long", 322, first_39 + "=F\n"},
         {"COPY to a full disk",
          [] {
              write_file("a.txt", "A");
@@ -101,7 +99,7 @@ TEST_F(FileFaults, AWriteThatCannotBeDoneIsReportedAndLosesNothing) {
          "Access denied", 0, "a.bak/\na.txt=A\n"},
         {"REN, names of 200 characters", [] { write_file(first_39, "F"); },
          [](script_console& con) { disk_command(con, 8, long_first, long_second); },
-         diskmgr::run_diskmgr, "", 322, second_39 + "=F\n"},
+         diskmgr::run_diskmgr, "Name too long", 322, first_39 + "=F\n"},
         {"REN onto a link to a full disk",
          [] {
              write_file("a.txt", "A");

@@ -118,6 +118,8 @@ TEST_F(Runner, OpensTheTypedNamePlusTheExtensionAndShowsItUpperCased) {
         // The 24th character is refused: 23 and the extension fill the name.
         {"abcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrstuvw.MQP", "ABCDEFGHIJKLMNOPQRSTUVW.MQP",
          1},
+        // Typed at a UTF-8 terminal: the file of that name in UTF-8.
+        {"caf\xC3\xA9", "caf\xC3\xA9.MQP", "CAF\xC3\xA9.MQP", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -288,7 +288,8 @@ TEST(Completion, TabAddsWhatTheCandidatesShare) {
         {"a directory, then on inside it", "doc\t", 24, "docs/", 0},
         {"at the cursor, the rest of the line kept", "z.txt" + home + "\x06\t", 24, "zebra.txt", 0},
         {"a name the field cannot hold: the bell, nothing added", "z\t", 4, "z", 1},
-        {"a shared start that fits, though no name does", "c\t", 4, "car", 1},
+        {"a shared start that fits, though no name does: the bell", "c\t", 4, "c", 1},
+        {"only the names that fit count", "do\t", 4, "dog", 0},
         {"a shared start that does not fit", "c\t", 3, "c", 1},
         {"a name that just fits", "z\t", 6, "zebra", 0},
         {"a complete name: nothing to add", "dog\t", 24, "dog", 0},
@@ -373,6 +374,39 @@ TEST(Completion, ASecondTabListsTheCandidatesOnBlankRowsUntilTheNextKey) {
             for (int column = 1; column <= screen_columns; ++column)
                 ASSERT_EQ(grid.at(column, row), before->at(column, row)) << column << "," << row;
         }
+    }
+}
+
+// Names too long for the field, with what follows the cursor, are never
+// listed: no Tab could complete them.
+TEST(Completion, ASecondTabListsOnlyTheNamesThatFit) {
+    const listed_names names({"note", "notes", "nothing-that-fits", "now"});
+    const struct {
+        const char* what;
+        std::string keys;
+        int capacity;
+        std::string text;
+        std::string listed;  // row 6
+        int bells;
+    } cases[] = {
+        {"room for all", "no\t\t", 24, "no",
+         "note" + std::string(15, ' ') + "notes" + std::string(14, ' ') + "nothing-that-fits  now",
+         1},
+        {"room for five characters", "no\t\t", 6, "no", "note   notes  now", 1},
+        {"room for five, one after the cursor", "nox\x02\t\t", 6, "nox", "note  now", 1},
+        {"room for three: the one name that fits is completed", "no\t\t", 4, "now", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        screen_grid grid;
+        grid_move(grid, 1, 5);
+        const auto editor = std::make_unique<line_editor>();
+        editor->start(grid, c.capacity, nullptr, &names);
+        for (const char key : c.keys)
+            editor->feed(static_cast<unsigned char>(key));
+        EXPECT_EQ(std::string(editor->text()), c.text);
+        EXPECT_EQ(row_text(grid, 6), c.listed);
+        EXPECT_EQ(grid.pending_bells, c.bells);
     }
 }
 

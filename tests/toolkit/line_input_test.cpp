@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/console.h"
 #include "toolkit/line_editor.h"
@@ -86,6 +87,47 @@ TEST(ReadLine, TheEchoStopsAtTheLastCellAndNeverScrolls) {
     }
 }
 
+// A line that lost characters for want of room says so, from a terminal
+// and from a pipe alike, however they came; a field emptied and typed
+// afresh does not.
+TEST(ReadLine, ALineThatDidNotFitIsKnownAsCut) {
+    const struct {
+        const char* what;
+        bool from_pipe;
+        int column, row;
+        std::string keys;  // the second line, read into 5 bytes; the first was "long line"
+        bool cut;
+    } cases[] = {
+        {"fits", false, 1, 5, "abcd\r", false},
+        {"typed past the field", false, 1, 5, "abcde\r", true},
+        {"piped past the field", true, 1, 5, "abcdefgh\n", true},
+        {"past the screen's last cell", false, 78, 25, "abc\r", true},
+        {"cut, then edited back", false, 1, 5, "abcdef\x7f\x7f\r", true},
+        {"cut, then emptied and typed afresh", false, 1, 5, "abcdef\x1b|xy\r", false},
+        {"a recalled line too long", false, 1, 5, "\x1b[A\r", true},
+        {"cut, a line recalled and the cut draft back", false, 1, 5, "abcdef\x1b[A\x1b[B\r",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        script_console con(c.from_pipe);
+        con.line("long line");
+        const std::string keys = c.keys;
+        const std::size_t pause = keys.find('|');
+        if (pause == std::string::npos) {
+            con.type(keys);
+        } else {
+            con.type(keys.substr(0, pause)).pause().type(keys.substr(pause + 1));
+        }
+        char buffer[40];
+        ASSERT_TRUE(read_line(buffer, sizeof buffer, line_kind::name));
+        EXPECT_FALSE(line_cut());
+        move_cursor(c.column, c.row);
+        ASSERT_TRUE(read_line(buffer, 5, line_kind::name));
+        EXPECT_EQ(line_cut(), c.cut) << buffer;
+    }
+}
+
 // Up without a history, Delete at the end of the line, Ctrl-C, and Tab at a
 // prompt that takes no name.
 TEST(ReadLine, KeysWithNothingToDoEditNothing) {
@@ -97,9 +139,10 @@ TEST(ReadLine, KeysWithNothingToDoEditNothing) {
 }
 
 // The echo of a line longer than its row wraps below it; once the line is
-// taken, what it wrote there is blank again, and the row it began on keeps
-// its text. The same when the input ends in the middle of the line.
-TEST(ReadLine, TheEchoBelowItsOwnRowIsBlankedWhenTheLineEnds) {
+// taken, the rows below show again what it covered there, and the row it
+// began on keeps its text. The same when the input ends in the middle of
+// the line.
+TEST(ReadLine, TheEchoBelowItsOwnRowGivesBackWhatItCoveredWhenTheLineEnds) {
     for (const bool with_enter : {true, false}) {
         SCOPED_TRACE(with_enter ? "Enter" : "end of input");
         script_console con;
@@ -112,8 +155,48 @@ TEST(ReadLine, TheEchoBelowItsOwnRowIsBlankedWhenTheLineEnds) {
         char buffer[40];
         EXPECT_EQ(read_line(buffer, sizeof buffer), with_enter);
         EXPECT_EQ(con.row(10), std::string(74, ' ') + "xxxxxx");
-        EXPECT_EQ(con.row(11), std::string(6, ' ') + std::string(74, '.'));
+        EXPECT_EQ(con.row(11), std::string(80, '.'));
         EXPECT_EQ(con.row(12), "mark");
+    }
+}
+
+// A paste that runs over the rows below, then edited back: every cell the
+// text leaves shows at once what it covered, the frame's rule on row 24
+// among them, in its own colour.
+TEST(ReadLine, CellsTheEchoLeavesShowWhatItCovered) {
+    const struct {
+        const char* what;
+        std::vector<int> keys;  // after the paste
+        std::string kept;       // the text then
+    } cases[] = {
+        {"Escape", {key_escape}, ""},
+        {"Backspace", {key_backspace, key_backspace}, std::string(1598, 'p')},
+        {"Ctrl-U at the end", {21}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        screen_grid grid;
+        grid.fg = colour_yellow;
+        grid_move(grid, 1, 24);
+        grid_fill(grid, 0xCD, 80);
+        grid.fg = colour_white;
+        grid_move(grid, 1, 5);
+        grid_write(grid, "CMND> ", 6);
+        const auto before = std::make_unique<screen_grid>(grid);
+        const auto editor = std::make_unique<line_editor>();
+        editor->start(grid, line_editor::max_capacity);
+        for (int i = 0; i < 1600; ++i)
+            editor->feed('p');
+        ASSERT_EQ(script_console::row(grid, 24), std::string(80, 'p'));
+        for (const int key : c.keys)
+            editor->feed(key);
+        ASSERT_EQ(std::string(editor->text()), c.kept);
+        // The field starts at column 7 of row 5.
+        for (int at = 4 * 80 + 6 + editor->length(); at < 2000; ++at) {
+            const int column = at % 80 + 1;
+            const int row = at / 80 + 1;
+            ASSERT_EQ(grid.at(column, row), before->at(column, row)) << column << "," << row;
+        }
     }
 }
 
@@ -130,6 +213,7 @@ TEST(ReadLine, WhileTheLineIsTypedItsEchoStandsOnTheRowBelow) {
     EXPECT_EQ(script_console::row(grid, 10), std::string(78, ' ') + "ab");
     EXPECT_EQ(script_console::row(grid, 11), "");
     EXPECT_STREQ(editor->text(), "abcd");
+    EXPECT_FALSE(editor->cut());
 }
 
 // Escape gives up what was typed: the field is empty, the cursor at its start,

@@ -4,13 +4,15 @@
 
 namespace mq {
 
-void name_list::clear() {
+void name_list::clear(int longest) {
+    longest_ = longest;
     count_ = 0;
     used_ = 0;
     overflowed_ = false;
 }
 
 void name_list::add(std::string_view name) {
+    if (name.size() > static_cast<std::size_t>(std::max(longest_, 0))) return;
     if (count_ > 0) {
         // The order of the names does not change what they share, so the
         // first one kept, wherever sorting puts it, measures every later one.

@@ -32,6 +32,7 @@ struct console_state {
     bool scan_code_next = false;
     // The wait under way takes Ctrl-C as a key of its own.
     bool ctrl_c_is_key = false;
+    bool line_cut = false;  // the last line read did not fit
 };
 
 console_state console;
@@ -110,6 +111,7 @@ void console_attach(console_backend* backend) {
     console.scan_code_due = false;
     console.scan_code_next = false;
     console.ctrl_c_is_key = false;
+    console.line_cut = false;
     for (line_history& history : console.histories)
         history.clear();
     console.editor.forget_kills();
@@ -139,6 +141,10 @@ void move_cursor(int column, int row) {
 
 bool input_ended() {
     return console.ended;
+}
+
+bool line_cut() {
+    return console.line_cut;
 }
 
 int read_key() {
@@ -183,6 +189,7 @@ bool read_edited_line(char* buffer, int capacity, line_history* history, const n
         }
     }
     console.editor.finish();
+    console.line_cut = console.editor.cut();
     if (!complete) return false;
     const std::string_view line(console.editor.text(),
                                 static_cast<std::size_t>(console.editor.length()));

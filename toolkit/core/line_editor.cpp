@@ -52,12 +52,15 @@ void line_editor::start(screen_grid& grid, int capacity, line_history* history,
     // stands: it never scrolls the screen.
     start_ = (grid.cursor_row - 1) * screen_columns + grid.cursor_column - 1;
     limit_ = std::min(limit_, grid_cells - 1 - start_);
+    for (int i = 0; i < limit_; ++i)
+        under_[i] = cell_at(grid, start_ + i);
     length_ = 0;
     cursor_ = 0;
     recalled_ = -1;
     expect_scan_code_ = false;
     tab_before_ = false;
     kill_before_ = false;
+    cut_ = false;
     text_[0] = '\0';
 }
 
@@ -174,6 +177,7 @@ void line_editor::extended_key(int scan_code, bool kill_before) {
                 if (recalled_ < 0) {
                     std::memcpy(draft_, text_, static_cast<std::size_t>(length_));
                     draft_length_ = length_;
+                    draft_cut_ = cut_;
                 }
                 recall(recalled_ + 1);
             }
@@ -187,14 +191,15 @@ void line_editor::extended_key(int scan_code, bool kill_before) {
 }
 
 // The echo of a line longer than its row wraps onto the rows below, where
-// the program has its own texts; once the line is taken, those cells are
-// blank again, so that nothing of it stays where the program does not look.
+// the program has its own texts (the frame's rule on row 24, say); once the
+// line is taken, those cells show again what they showed before it, so
+// that nothing of it stays where the program does not look.
 void line_editor::finish() {
     restore_rows();
     if (grid_ == nullptr) return;
     const int row_end = (start_ / screen_columns + 1) * screen_columns;
     for (int at = row_end; at < start_ + length_; ++at)
-        cell_at(*grid_, at) = cell{' ', grid_->fg, grid_->bg};
+        cell_at(*grid_, at) = under_[at - start_];
 }
 
 // ---- Words, kills and the yank ---------------------------------------------
@@ -258,7 +263,10 @@ void line_editor::forget_kills() {
 
 void line_editor::insert(const char* chars, int count) {
     const int taken = std::min(count, limit_ - length_);
-    if (taken < count) ++grid_->pending_bells;  // full, or no room left on the screen
+    if (taken < count) {
+        ++grid_->pending_bells;  // full, or no room left on the screen
+        cut_ = true;
+    }
     if (taken <= 0) return;
     std::memmove(text_ + cursor_ + taken, text_ + cursor_,
                  static_cast<std::size_t>(length_ - cursor_));
@@ -278,13 +286,17 @@ void line_editor::erase(int from, int to) {
     const int old_length = length_;
     length_ -= to - from;
     text_[length_] = '\0';
+    if (length_ == 0) cut_ = false;  // nothing of a refused text is left
     cursor_ = from;
     paint(from, old_length);
 }
 
-void line_editor::replace_all(const char* chars, int count) {
+// Puts a whole other text in the field; was_cut tells whether that text
+// lost characters before (a draft typed past the field's end).
+void line_editor::replace_all(const char* chars, int count, bool was_cut) {
     const int taken = std::min(count, limit_);
     if (taken < count) ++grid_->pending_bells;
+    cut_ = was_cut || taken < count;
     std::memmove(text_, chars, static_cast<std::size_t>(taken));
     const int old_length = length_;
     length_ = taken;
@@ -301,10 +313,10 @@ void line_editor::move_to(int position) {
 void line_editor::recall(int age) {
     recalled_ = age;
     if (age < 0) {
-        replace_all(draft_, draft_length_);
+        replace_all(draft_, draft_length_, draft_cut_);
     } else {
         const std::string_view line = history_->line(age);
-        replace_all(line.data(), static_cast<int>(line.size()));
+        replace_all(line.data(), static_cast<int>(line.size()), false);
     }
 }
 
@@ -313,7 +325,7 @@ void line_editor::paint(int from, int old_length) {
         cell_at(*grid_, start_ + i) =
             cell{static_cast<unsigned char>(text_[i]), grid_->fg, grid_->bg};
     for (int i = std::max(from, length_); i < old_length; ++i)
-        cell_at(*grid_, start_ + i) = cell{' ', grid_->fg, grid_->bg};
+        cell_at(*grid_, start_ + i) = under_[i];
     const int at = start_ + cursor_;
     grid_->cursor_column = at % screen_columns + 1;
     grid_->cursor_row = at / screen_columns + 1;
@@ -321,10 +333,13 @@ void line_editor::paint(int from, int old_length) {
 
 // ---- Completion -----------------------------------------------------------
 
-// The first Tab adds what all candidates share; when that adds nothing and
-// several remain, the second Tab lists them.
+// The candidates are the names that fit the field with the text after the
+// cursor: a name cut short would be another name, so one that does not fit
+// can never be completed and is not offered. The first Tab adds what all
+// candidates share; when that adds nothing and several remain, the second
+// Tab lists them.
 void line_editor::complete(bool tab_before) {
-    found_.clear();
+    found_.clear(limit_ - (length_ - cursor_));
     names_->find_names(std::string_view(text_, static_cast<std::size_t>(cursor_)), found_);
     if (found_.count() == 0) {
         ++grid_->pending_bells;
@@ -332,11 +347,6 @@ void line_editor::complete(bool tab_before) {
     }
     found_.sort();
     const int common = found_.common_length();
-    if (common - cursor_ > limit_ - length_) {
-        // A name cut short would be another name: nothing is filled in.
-        ++grid_->pending_bells;
-        return;
-    }
     if (common > cursor_) {
         insert(found_.name(0).data() + cursor_, common - cursor_);
         if (found_.count() > 1) ++grid_->pending_bells;

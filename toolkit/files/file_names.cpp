@@ -7,10 +7,51 @@
 
 #include <cerrno>
 
+#include "toolkit/cp437.h"
+#include "toolkit/utf8.h"
+
 namespace mq {
+
+bool name_to_path(std::string_view name, char* path, std::size_t capacity) {
+    std::size_t length = 0;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        char encoded[4];
+        const std::size_t size = byte < 0x80 ? (encoded[0] = c, 1) : cp437_to_utf8(byte, encoded);
+        if (length + size >= capacity) return false;
+        for (std::size_t i = 0; i < size; ++i)
+            path[length++] = encoded[i];
+    }
+    if (capacity == 0) return false;
+    path[length] = '\0';
+    return true;
+}
+
+int next_path_char(std::string_view path, std::size_t& at) {
+    char32_t code_point = 0;
+    if (!next_utf8(path, at, code_point)) return -1;
+    return code_point < 0x80 ? static_cast<int>(code_point) : unicode_to_cp437(code_point);
+}
+
+std::size_t path_to_name(std::string_view path, char* name, int& unshown) {
+    unshown = 0;
+    std::size_t length = 0;
+    for (std::size_t at = 0; at < path.size();) {
+        int byte = next_path_char(path, at);
+        if (byte < 0) {
+            ++unshown;
+            byte = '?';
+        }
+        name[length++] = static_cast<char>(byte);
+    }
+    return length;
+}
+
 namespace {
 
 constexpr int path_capacity = 4096;
+// A name of path_capacity characters, each as three bytes of UTF-8.
+constexpr int utf8_capacity = 3 * path_capacity + 1;
 
 // A directory descriptor that closes itself.
 class open_directory {
@@ -44,15 +85,15 @@ void file_names::find_names(std::string_view prefix, name_list& found) const {
     const std::string_view start = prefix.substr(folder.size());
     if (folder.size() >= path_capacity) return;
 
-    char path[path_capacity];
-    folder.copy(path, folder.size());
-    path[folder.size()] = '\0';
+    // Read into fixed memory: a Tab allocates nothing.
+    static char path[utf8_capacity];
+    if (!name_to_path(folder, path, sizeof path)) return;
     const open_directory directory(folder.empty() ? "." : path);
     if (directory.get() < 0) return;
 
     const std::string_view extension(extension_);
-    // Read into fixed memory: a Tab allocates nothing.
     alignas(dirent64) static char entries[16384];
+    char typed[sizeof(dirent64::d_name)];  // one entry's name as it would be typed
     char candidate[path_capacity];
     for (;;) {
         const ssize_t got = ::getdents64(directory.get(), entries, sizeof entries);
@@ -61,7 +102,10 @@ void file_names::find_names(std::string_view prefix, name_list& found) const {
         for (ssize_t offset = 0; offset < got;) {
             const auto* entry = reinterpret_cast<const dirent64*>(entries + offset);
             offset += entry->d_reclen;
-            std::string_view name(entry->d_name);
+            const std::string_view on_disk(entry->d_name);
+            int unshown = 0;
+            std::string_view name(typed, path_to_name(on_disk, typed, unshown));
+            if (unshown > 0) continue;  // no key types it
             if (name == "." || name == ".." || !name.starts_with(start)) continue;
             if (name.starts_with('.') && !start.starts_with('.')) continue;
             const bool folder_entry = is_directory(directory.get(), *entry);

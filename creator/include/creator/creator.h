@@ -16,6 +16,7 @@ inline constexpr char setup_extension[] = ".INF";
 enum class screen : std::uint8_t {
     form,          // the two fields and the confirmation
     write_failed,  // the setup file could not be written
+    name_too_long, // the typed name did not fit its field and was refused
     finished,
 };
 
@@ -36,6 +37,7 @@ bool append_setup_line(const char* path, const char* text);
 // One pass of each screen.
 screen setup_form();
 screen report_write_failure();
+screen report_name_too_long();
 
 // The whole creator, from a fresh state to a stored title or the end of input.
 void run_creator();

@@ -28,6 +28,7 @@ struct diskmgr_state {
     char first_filename[filename_size];
     char second_filename[filename_size];
     disk_command command;  // the last command handed over, its names in the buffers above
+    bool name_cut;         // a name typed for that command did not fit its buffer
 };
 
 extern diskmgr_state state;

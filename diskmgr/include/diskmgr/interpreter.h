@@ -35,6 +35,9 @@ struct disk_command {
     const char* second_name;  // COPY's target, REN's new name; "" for DIR and DEL
     bool paging;              // pause after each screenful of normal output
     output_kind output;
+    // A name was typed longer than its field and is cut: the cut name
+    // would be another file's, so the command is refused, changing nothing.
+    bool name_cut = false;
 };
 
 // Reserves the room an ordinary folder's names take, so that commands on
@@ -44,7 +47,8 @@ void prepare_interpreter();
 // Carries out one command on the console: normal output from the cursor on
 // (starting on a fresh line), questions answered with a typed line. Error
 // messages and questions always go to the screen. Returns true when the
-// command reported no error.
+// command reported no error. A command with a cut name only says
+// "Name too long".
 bool run_command(const disk_command& command);
 
 }  // namespace mq::diskmgr

@@ -15,17 +15,19 @@ int compare_ignoring_case(const char* a, const char* b);
 // True when word starts with a drive: a letter and a colon ("C:").
 bool has_drive(const char* word);
 
-// Turns a typed name into a path: a leading drive ("C:") is dropped, the
-// drive alone stands for the current directory, and \ becomes /. Every
-// other character stays as typed. Returns false when the path does not fit
-// capacity bytes.
+// Turns a typed name, in code page 437, into a path: a leading drive
+// ("C:") is dropped, the drive alone stands for the current directory, a
+// backslash becomes /, and each character beyond ASCII is written in
+// UTF-8, as the file system keeps names. Every other character stays as typed. Returns
+// false when the path does not fit capacity bytes.
 bool to_path(const char* word, char* path, int capacity);
 
 // True when text holds * or ?.
 bool has_wildcards(const char* text);
 
-// Whether name is matched by pattern. A pattern without wildcards is that
-// exact name. Otherwise * matches any run of characters and ? exactly one,
+// Whether name is matched by pattern, both paths in UTF-8. A pattern
+// without wildcards is that exact name. Otherwise * matches any run of
+// characters and ? exactly one character, whatever its bytes,
 // letters match without regard to case, a final ".*" may also match nothing
 // (so *.* matches every name), a final "." matches names without a dot, and
 // names starting with "." are never matched.

@@ -8,15 +8,18 @@
 
 namespace mq {
 
-// The candidates for one Tab, in fixed memory. Names that do not fit are
-// left out, and the list says so; their start still counts in what every
-// name shares, so that Tab never adds what a name left out lacks.
+// The candidates for one Tab, in fixed memory. A name longer than the
+// field can take is no candidate at all and is dropped. Names that do not
+// fit the list's memory are left out, and the list says so; their start
+// still counts in what every name shares, so that Tab never adds what a
+// name left out lacks.
 class name_list {
   public:
     static constexpr int max_names = 512;
     static constexpr int pool_size = 16384;
 
-    void clear();
+    // Empties the list for names of at most longest characters.
+    void clear(int longest = pool_size);
     // Adds a candidate as the whole text it would make the line.
     void add(std::string_view name);
     // Sorts the names in byte order.
@@ -33,6 +36,7 @@ class name_list {
   private:
     int count_ = 0;
     int used_ = 0;
+    int longest_ = pool_size;
     bool overflowed_ = false;
     int common_ = 0;  // the start shared by every name added
     struct entry {

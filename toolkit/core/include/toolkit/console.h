@@ -70,6 +70,13 @@ bool read_line(char* buffer, int capacity, line_kind kind);
 class name_source;
 bool read_line(char* buffer, int capacity, const name_source& names);
 
+// True when the line read_line took last did not fit its buffer or the
+// screen: keys, a paste or a line from a pipe ran past the room, and what
+// was refused is missing from the buffer. A prompt whose line names a file
+// to write, delete or rename refuses such a line, for the cut name would be
+// another file's.
+bool line_cut();
+
 // True once the input has ended.
 bool input_ended();
 

@@ -9,8 +9,11 @@
 // Alt-Backspace (the word before), and Ctrl-Y to put back what they cut;
 // Escape clears the line. Up and Down recall the lines of a history; Tab
 // completes a name from a name source when the whole completion fits, and
-// a second Tab lists the candidates on rows that are blank, until the next
-// key puts them back. Words are runs of letters and digits.
+// a second Tab lists the candidates that fit on rows that are blank, until
+// the next key puts them back. Words are runs of letters and digits.
+//
+// The echo covers cells of the screen; whatever it covered comes back as
+// the text shrinks and, on the rows below the line's own, when it ends.
 #pragma once
 
 #include "toolkit/completion.h"
@@ -34,8 +37,8 @@ class line_editor {
     // Takes one key code. Returns true when Enter ended the line.
     bool feed(int key);
 
-    // Puts back the rows a listing of names covers and blanks what the echo
-    // wrote on the rows below its own; called when the line ends, however
+    // Puts back the rows a listing of names covers and what the echo
+    // covered on the rows below its own; called when the line ends, however
     // it ends.
     void finish();
 
@@ -45,6 +48,10 @@ class line_editor {
     const char* text() const { return text_; }
     int length() const { return length_; }
     int cursor() const { return cursor_; }
+    // True when something typed, pasted, yanked or recalled was refused for
+    // want of room since the field was last empty: the text is not all that
+    // was meant. Emptying the field (Escape, say) starts it afresh.
+    bool cut() const { return cut_; }
 
   private:
     void extended_key(int scan_code, bool kill_before);
@@ -54,7 +61,7 @@ class line_editor {
     void transpose();
     void insert(const char* chars, int count);
     void erase(int from, int to);
-    void replace_all(const char* chars, int count);
+    void replace_all(const char* chars, int count, bool was_cut);
     void move_to(int position);
     void recall(int age);
     void complete(bool tab_before);
@@ -76,6 +83,8 @@ class line_editor {
     bool expect_scan_code_ = false;
     bool tab_before_ = false;   // the previous key was a Tab
     bool kill_before_ = false;  // the previous key cut text
+    bool cut_ = false;          // see cut()
+    bool draft_cut_ = false;    // cut_ of the line being typed while a history line is shown
     bool rows_saved_[screen_rows] = {};
     bool any_rows_saved_ = false;  // some entry of rows_saved_ is set
     cell saved_rows_[screen_rows][screen_columns] = {};
@@ -84,6 +93,9 @@ class line_editor {
     // value: an editor in static storage then costs no page for them until
     // a line is typed.
     char text_[max_capacity];
+    // The cells the echo may cover, as they were when the line began: what
+    // stood at start_ + i is under_[i].
+    cell under_[screen_rows * screen_columns];
     char draft_[max_capacity];  // the line being typed while a history line is shown
     int killed_length_ = 0;
     char killed_[max_capacity];  // the text the last kills cut
