@@ -25,6 +25,10 @@ const std::string two_questions =
            "Check the battery", "ASK", "Is there fuel?", "IF", "yes", "Fill the tank",
            "Check the plugs", "CONCLUSIONS", "END"});
 
+// One question, two IFs whose differing conclusions are empty.
+const std::string blank_differs =
+    saved({"ASK", "Which?", "IF", "a", "", "It is A", "IF", "b", "", "It is B", "CONCLUSIONS"});
+
 tool_result test_of(const char* name, bool coverage, bool generate) {
     test_options options;
     options.name = name;
@@ -50,9 +54,13 @@ TEST_F(Coverage, NamesEachBranchNoCaseTookThenCountsThem) {
          "PASS t\n"
          "p.MQP:4: note: the IF's branch for an answer that differs from \"no\" is never taken "
          "[uncovered]\n"
+         "p.MQP:6: note: the conclusion \"The starter motor works\" is never recorded "
+         "[uncovered]\n"
          "p.MQP:10: note: the IF's branch for an answer that matches \"yes\" is never taken "
          "[uncovered]\n"
+         "p.MQP:13: note: the conclusion \"Check the plugs\" is never recorded [uncovered]\n"
          "2 of 4 IF branches taken\n"
+         "2 of 4 conclusions recorded\n"
          "1 passed, 0 failed\n"},
         // The IF before any ASK compares the empty answer, which never
         // equals "x": only what an answer can give counts.
@@ -63,9 +71,25 @@ TEST_F(Coverage, NamesEachBranchNoCaseTookThenCountsThem) {
          "PASS t\n"
          "p.MQP:7: note: the IF's branch for an answer that differs from \"a\" is never taken "
          "[uncovered]\n"
+         "p.MQP:9: note: the conclusion \"F1\" is never recorded [uncovered]\n"
          "p.MQP:11: note: the IF's branch for an answer that matches \"b\" is never taken "
          "[uncovered]\n"
+         "p.MQP:14: note: the conclusion \"T2\" is never recorded [uncovered]\n"
          "3 of 5 IF branches taken\n"
+         "3 of 5 conclusions recorded\n"
+         "1 passed, 0 failed\n"},
+        // An empty conclusion is no result to test: its branch is noted,
+        // the conclusion is not.
+        {"conclusions without text are not counted", blank_differs,
+         "test: t\nask: Which?\nanswer: a\nexpect: It is A\nexpect:\n",
+         "PASS t\n"
+         "p.MQP:3: note: the IF's branch for an answer that differs from \"a\" is never taken "
+         "[uncovered]\n"
+         "p.MQP:7: note: the IF's branch for an answer that matches \"b\" is never taken "
+         "[uncovered]\n"
+         "p.MQP:10: note: the conclusion \"It is B\" is never recorded [uncovered]\n"
+         "2 of 4 IF branches taken\n"
+         "1 of 2 conclusions recorded\n"
          "1 passed, 0 failed\n"},
         {"a failing case still counts what it took", two_questions,
          "test: wrong\nask: Does the engine turn over?\nanswer: yes\nask: Is there fuel?\n"
@@ -80,6 +104,7 @@ TEST_F(Coverage, NamesEachBranchNoCaseTookThenCountsThem) {
          "                  actual   \"Check the plugs\"\n"
          "PASS right\n"
          "4 of 4 IF branches taken\n"
+         "4 of 4 conclusions recorded\n"
          "1 passed, 1 failed\n"},
     };
     for (const auto& c : cases) {
@@ -100,24 +125,25 @@ TEST_F(Coverage, GeneratesCasesNamedAfterWhatTheyTake) {
     EXPECT_EQ(r.out,
               "# Cases for p.MQP made by mq test --generate: each expects what the\n"
               "# program does now. Check each one before you rely on it.\n"
+              "# A question a case does not list is answered with the default.\n"
+              "default:\n"
               "\n"
+              // The case for a differing answer types a real one.
               "test: line 4, an answer that differs from \"no\"\n"
-              "# also takes line 10, an answer that differs from \"yes\"\n"
-              "ask: Does the engine turn over?\n"
-              "answer:\n"
-              "ask: Is there fuel?\n"
-              "answer:\n"
-              "expect: The starter motor works\n"
-              "expect: Fill the tank\n"
-              "\n"
-              "test: line 4, an answer that matches \"no\"\n"
               "# also takes line 10, an answer that matches \"yes\"\n"
               "ask: Does the engine turn over?\n"
-              "answer: no\n"
+              "answer: yes\n"
               "ask: Is there fuel?\n"
               "answer: yes\n"
+              "expect: The starter motor works\n"
+              "expect: Check the plugs\n"
+              "\n"
+              "test: line 4, an answer that matches \"no\"\n"
+              "# also takes line 10, an answer that differs from \"yes\"\n"
+              "ask: Does the engine turn over?\n"
+              "answer: no\n"
               "expect: Check the battery\n"
-              "expect: Check the plugs\n");
+              "expect: Fill the tank\n");
     // No case file is read, and none is written.
     EXPECT_EQ(listing(), "p.MQP\n");
 }
@@ -161,7 +187,8 @@ std::string random_program(std::mt19937& random) {
 // reports every branch taken.
 TEST_F(Coverage, GeneratedCasesPassAndTakeEveryBranch) {
     std::mt19937 random(1812);
-    static const std::regex counted(R"(\n([0-9]+) of ([0-9]+) IF branches taken\n)");
+    static const std::regex counted(
+        R"(\n([0-9]+) of ([0-9]+) IF branches taken\n([0-9]+) of ([0-9]+) conclusions recorded\n)");
     for (int round = 0; round < 200; ++round) {
         const std::string program = random_program(random);
         SCOPED_TRACE(program);
@@ -174,6 +201,7 @@ TEST_F(Coverage, GeneratedCasesPassAndTakeEveryBranch) {
         std::smatch m;
         ASSERT_TRUE(std::regex_search(r.out, m, counted)) << r.out;
         EXPECT_EQ(m[1].str(), m[2].str()) << generated.out << r.out;
+        EXPECT_EQ(m[3].str(), m[4].str()) << generated.out << r.out;
         EXPECT_EQ(r.out.find("[uncovered]"), std::string::npos) << r.out;
         if (HasFailure()) break;
     }
@@ -275,7 +303,8 @@ TEST_F(Graph, GraphvizDrawsEveryTextAsItIs) {
 TEST_F(Graph, GraphvizReadsTheGraphOfGeneratedPrograms) {
     if (!have_graphviz()) GTEST_SKIP() << "Graphviz (dot) is not installed";
     std::mt19937 random(1912);
-    static const std::regex counted(R"(\n([0-9]+) of ([0-9]+) IF branches taken\n)");
+    static const std::regex counted(
+        R"(\n([0-9]+) of ([0-9]+) IF branches taken\n([0-9]+) of ([0-9]+) conclusions recorded\n)");
     static const std::regex branch_edge(R"re(\[label="(matches|differs)"\])re");
     for (int round = 0; round < 40; ++round) {
         const std::string program = random_program(random);

@@ -37,6 +37,10 @@ const std::string no_conclusions = saved({"ASK", "Q?", "IF", "a", "F", "T", "END
 const std::string padded_question = saved(
     {"ASK", "Caf\x82 open?" + std::string(20, ' '), "IF", "yes", "Closed", "Open", "CONCLUSIONS"});
 
+// One question, two IFs whose differing conclusions are empty.
+const std::string blank_differs =
+    saved({"ASK", "Which?", "IF", "a", "", "It is A", "IF", "b", "", "It is B", "CONCLUSIONS"});
+
 tool_result test_of(const char* name, test_options options = {}) {
     options.name = name;
     return run_tool([&](auto out, auto err) { return test_command(options, out, err); });
@@ -81,7 +85,8 @@ TEST_F(TestCommand, RunsEachCaseAndSaysWhyOneFails) {
          "expect: first yes\nexpect: second yes\n",
          "FAIL too many\n"
          "  the ask: on line 6, \"Again?\", is not used: the question is asked 2 times\n"
-         "  the ask: on line 8, \"Elsewhere?\", is never asked\n"
+         "  the ask: on line 8, \"Elsewhere?\", is never asked: the run stopped at line 13 "
+         "first\n"
          "0 passed, 1 failed\n",
          1},
         {"conclusions that differ, position by position", two_questions,
@@ -139,6 +144,54 @@ TEST_F(TestCommand, RunsEachCaseAndSaysWhyOneFails) {
          "expect: The starter motor works\nexpect: Check the plugs\n",
          "PASS spaced\n1 passed, 0 failed\n", 0},
         {"a file without cases", two_questions, "# nothing yet\n", "0 passed, 0 failed\n", 0},
+        // A renamed question: the run stops at it, and the stale ask: that
+        // no longer names it is named first, with where the run stopped.
+        {"a stale ask: is named before the question that stopped the run", two_questions,
+         "test: renamed\nask: Does the engine turn over?\nanswer: no\n"
+         "ask: Is there petrol?\nanswer: yes\nexpect: Check the battery\nexpect: Check the plugs\n",
+         "FAIL renamed\n"
+         "  the ask: on line 4, \"Is there petrol?\", is never asked: the run stopped at line 9 "
+         "first\n"
+         "  no answer for the question on line 9: \"Is there fuel?\"\n"
+         "  the conclusions differ:\n"
+         "    conclusion 2: expected \"Check the plugs\"\n"
+         "                  actual   (none)\n"
+         "0 passed, 1 failed\n",
+         1},
+        // default: answers what a case does not list; the file's holds for
+        // every case, a case's own for that case.
+        {"default: before the first case and inside one", two_questions,
+         "default: yes\n"
+         "test: all yes\nexpect: The starter motor works\nexpect: Check the plugs\n"
+         "test: own default\ndefault: no\nexpect: Check the battery\nexpect: Fill the tank\n"
+         "test: listed beats default\nask: Is there fuel?\nanswer: no\n"
+         "expect: The starter motor works\nexpect: Fill the tank\n",
+         "PASS all yes\nPASS own default\nPASS listed beats default\n3 passed, 0 failed\n", 0},
+        {"an empty default: is the empty answer", two_questions,
+         "test: nothing typed\ndefault:\nexpect: The starter motor works\nexpect: Fill the tank\n",
+         "PASS nothing typed\n1 passed, 0 failed\n", 0},
+        // blanks: ignore compares only the conclusions with text.
+        {"blanks: ignore, file-wide and per case", blank_differs,
+         "blanks: ignore\n"
+         "test: second\nask: Which?\nanswer: b\nexpect: It is B\n"
+         "test: kept\nblanks: keep\nask: Which?\nanswer: b\nexpect:\nexpect: It is B\n"
+         "test: wrong\nask: Which?\nanswer: a\nexpect: It is B\n",
+         "PASS second\nPASS kept\nFAIL wrong\n"
+         "  the conclusions with text differ:\n"
+         "    conclusion 1: expected \"It is B\"\n"
+         "                  actual   \"It is A\"\n"
+         "2 passed, 1 failed\n",
+         1},
+        {"without blanks: ignore every empty conclusion counts", blank_differs,
+         "test: second\nask: Which?\nanswer: b\nexpect: It is B\n",
+         "FAIL second\n"
+         "  the conclusions differ:\n"
+         "    conclusion 1: expected \"It is B\"\n"
+         "                  actual   \"\"\n"
+         "    conclusion 2: expected (none)\n"
+         "                  actual   \"It is B\"\n"
+         "0 passed, 1 failed\n",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,11 +218,11 @@ TEST_F(TestCommand, NamesEachMalformedLineAndRunsNothing) {
         {"test: t\nask: Q?\nanswer: a\nanswer: b\n",
          "4: error: answer: has no ask: line before it\n"},
         {"test: t\nExpect: T\n",
-         "2: error: a line starts with test:, ask:, answer:, expect: or outcome: (or # for a "
-         "comment)\n"},
+         "2: error: a line starts with test:, ask:, answer:, expect:, outcome:, default: or "
+         "blanks: (or # for a comment)\n"},
         {"test: t\nexpect T\n",
-         "2: error: a line starts with test:, ask:, answer:, expect: or outcome: (or # for a "
-         "comment)\n"},
+         "2: error: a line starts with test:, ask:, answer:, expect:, outcome:, default: or "
+         "blanks: (or # for a comment)\n"},
         {"test: t\noutcome: done\n",
          "2: error: outcome: is conclusions, ended or out-of-answers\n"},
         {"test: t\noutcome: ended\noutcome: ended\n",
@@ -183,10 +236,17 @@ TEST_F(TestCommand, NamesEachMalformedLineAndRunsNothing) {
          "3: error: the answer is longer than the 40 characters the runner takes\n"},
         {"test: t\nask: Q?\nanswer: 5 \u20ac\n",
          "3: error: the answer holds a character that cannot be typed at the runner\n"},
+        {"test: t\ndefault: a\ndefault: b\n", "3: error: a default: is given already, on line 2\n"},
+        {"default: a\ndefault: b\n", "2: error: a default: is given already, on line 1\n"},
+        {"blanks: all\n", "1: error: blanks: is ignore or keep\n"},
+        {"test: t\nblanks: ignore\nblanks: keep\n",
+         "3: error: a blanks: is given already, on line 2\n"},
+        {"default: " + std::string(41, 'y') + "\n",
+         "1: error: the answer is longer than the 40 characters the runner takes\n"},
         // Every malformed line is named, not only the first.
         {"oops\ntest: t\noutcome: later\n",
-         "1: error: a line starts with test:, ask:, answer:, expect: or outcome: (or # for a "
-         "comment)\n"
+         "1: error: a line starts with test:, ask:, answer:, expect:, outcome:, default: or "
+         "blanks: (or # for a comment)\n"
          "3: error: outcome: is conclusions, ended or out-of-answers\n"},
     };
     write_file("car.MQP", no_conclusions);
