@@ -305,5 +305,98 @@ TEST_F(TestCommand, RefusesWhatIsNoCaseFile) {
     }
 }
 
+// The same results for a CI job: TAP with the reasons as comments, JUnit
+// XML with one testcase a case and a failure holding the reasons, the
+// exit status as in text.
+TEST_F(TestCommand, WritesTapAndJunitForACiJob) {
+    write_file("car.MQP", two_questions);
+    write_file("car.MQT",
+               "default: no\n"
+               "test: dead engine, tank full\nask: Is there fuel?\nanswer: yes\n"
+               "expect: Check the battery\nexpect: Check the plugs\n"
+               "test: <wrong> & \"quoted\"\nexpect: Check the battery\n");
+    test_options tap;
+    tap.format = test_format::tap;
+    const tool_result t = test_of("car", tap);
+    EXPECT_EQ(t.status, 1);
+    EXPECT_EQ(t.out, std::string("TAP version 13\n1..2\nok 1 - dead engine, tank full\n"
+                                 "not ok 2 - <wrong> & \"quoted\"\n") +
+                         "#  the conclusions differ:\n"
+                         "#    conclusion 2: expected (none)\n"
+                         "#                  actual   \"Fill the tank\"\n"
+                         "# 1 passed, 1 failed\n");
+    test_options junit;
+    junit.format = test_format::junit;
+    const tool_result j = test_of("car", junit);
+    EXPECT_EQ(j.status, 1);
+    EXPECT_EQ(j.out,
+              std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<testsuites tests=\"2\" failures=\"1\">\n"
+                          "  <testsuite name=\"car.MQT\" tests=\"2\" failures=\"1\" errors=\"0\">\n"
+                          "    <testcase classname=\"car.MQP\" name=\"dead engine, tank full\"/>\n"
+                          "    <testcase classname=\"car.MQP\" "
+                          "name=\"&lt;wrong&gt; &amp; &quot;quoted&quot;\">\n"
+                          "      <failure message=\"the conclusions differ:\">") +
+                  "  the conclusions differ:\n"
+                  "    conclusion 2: expected (none)\n"
+                  "                  actual   &quot;Fill the tank&quot;\n"
+                  "</failure>\n"
+                  "    </testcase>\n"
+                  "  </testsuite>\n"
+                  "</testsuites>\n");
+    // Every case passing is status 0 in each format.
+    write_file("car.MQT", "test: t\nask: Does the engine turn over?\nanswer: no\n"
+                          "ask: Is there fuel?\nanswer: no\n"
+                          "expect: Check the battery\nexpect: Fill the tank\n");
+    for (const test_format format : {test_format::text, test_format::tap, test_format::junit}) {
+        test_options options;
+        options.format = format;
+        EXPECT_EQ(test_of("car", options).status, 0);
+    }
+}
+
+// --case runs the one case of that name; --trace follows each case with
+// exactly what mq run --trace prints for the answers it typed.
+TEST_F(TestCommand, RunsOneCaseByNameAndTracesItAsMqRunDoes) {
+    write_file("car.MQP", two_questions);
+    write_file("car.MQT",
+               "default: yes\n"
+               "test: first\nask: Does the engine turn over?\nanswer: no\n"
+               "expect: Check the battery\nexpect: Check the plugs\n"
+               "test: second\nask: Is there fuel?\nanswer: no\n"
+               "expect: nothing\n");
+    test_options one;
+    one.case_name = "second";
+    const tool_result r = test_of("car", one);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("first"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.rfind("FAIL second\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\n0 passed, 1 failed\n"), std::string::npos) << r.out;
+
+    one.trace = true;
+    const tool_result traced = test_of("car", one);
+    // The answers the case typed, in order: the default, then its own.
+    write_file("answers.txt", "yes\nno\n");
+    run_options run;
+    run.name = "car";
+    run.answers = "answers.txt";
+    run.trace = true;
+    const tool_result expected = run_tool(
+        [&](auto out, auto err) { return run_command(run, stdin, out, err); });
+    ASSERT_NE(expected.out, "");
+    EXPECT_NE(expected.out.find("2: ASK"), std::string::npos) << expected.out;
+    const std::string head = "FAIL second\n";
+    ASSERT_EQ(traced.out.rfind(head, 0), 0u) << traced.out;
+    const std::size_t trace_at = traced.out.find(expected.out);
+    EXPECT_NE(trace_at, std::string::npos) << traced.out;
+    EXPECT_EQ(traced.out.substr(trace_at + expected.out.size()), "0 passed, 1 failed\n");
+
+    one.case_name = "third";
+    const tool_result missing = test_of("car", one);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "mq: car.MQT: no case is named \"third\"\n");
+}
+
 }  // namespace
 }  // namespace mq::tools
