@@ -315,9 +315,12 @@ TEST_F(TestCommand, WritesTapAndJunitForACiJob) {
                "test: dead engine, tank full\nask: Is there fuel?\nanswer: yes\n"
                "expect: Check the battery\nexpect: Check the plugs\n"
                "test: <wrong> & \"quoted\"\nexpect: Check the battery\n");
-    test_options tap;
-    tap.format = test_format::tap;
-    const tool_result t = test_of("car", tap);
+    auto in_format = [](test_format format) {
+        test_options options;
+        options.format = format;
+        return test_of("car", options);
+    };
+    const tool_result t = in_format(test_format::tap);
     EXPECT_EQ(t.status, 1);
     EXPECT_EQ(t.out, std::string("TAP version 13\n1..2\nok 1 - dead engine, tank full\n"
                                  "not ok 2 - <wrong> & \"quoted\"\n") +
@@ -325,9 +328,7 @@ TEST_F(TestCommand, WritesTapAndJunitForACiJob) {
                          "#    conclusion 2: expected (none)\n"
                          "#                  actual   \"Fill the tank\"\n"
                          "# 1 passed, 1 failed\n");
-    test_options junit;
-    junit.format = test_format::junit;
-    const tool_result j = test_of("car", junit);
+    const tool_result j = in_format(test_format::junit);
     EXPECT_EQ(j.status, 1);
     EXPECT_EQ(j.out,
               std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -348,11 +349,8 @@ TEST_F(TestCommand, WritesTapAndJunitForACiJob) {
     write_file("car.MQT", "test: t\nask: Does the engine turn over?\nanswer: no\n"
                           "ask: Is there fuel?\nanswer: no\n"
                           "expect: Check the battery\nexpect: Fill the tank\n");
-    for (const test_format format : {test_format::text, test_format::tap, test_format::junit}) {
-        test_options options;
-        options.format = format;
-        EXPECT_EQ(test_of("car", options).status, 0);
-    }
+    for (const test_format format : {test_format::text, test_format::tap, test_format::junit})
+        EXPECT_EQ(in_format(format).status, 0);
 }
 
 // --case runs the one case of that name; --trace follows each case with
