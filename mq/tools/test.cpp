@@ -578,26 +578,31 @@ struct case_result {
 };
 
 // The trace of a case: the program run again by mq run --trace, fed the
-// answers the case typed in the order it typed them.
+// answers the case typed in the order it typed them, one a line.
 std::string trace_of(const char* name, const std::vector<std::string>& given) {
-    std::FILE* answers = std::tmpfile();
-    if (answers == nullptr) return "(the trace needs a temporary file: " +
-                                   std::string(std::strerror(errno)) + ")\n";
+    std::string lines;
     for (const std::string& answer : given)
-        std::fprintf(answers, "%s\n", cp437_text_to_utf8(answer).c_str());
-    std::rewind(answers);
+        lines.append(cp437_text_to_utf8(answer)).append("\n");
+    std::FILE* answers = lines.empty() ? std::fopen("/dev/null", "re")
+                                       : fmemopen(lines.data(), lines.size(), "r");
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
-    std::FILE* quiet = std::fopen("/dev/null", "w");
-    run_options options;
-    options.name = name;
-    options.trace = true;
-    if (out != nullptr && quiet != nullptr) run_command(options, answers, out, quiet);
-    if (quiet != nullptr) std::fclose(quiet);
-    if (out != nullptr) std::fclose(out);
-    std::fclose(answers);
-    std::string trace = text != nullptr ? std::string(text, size) : std::string();
+    std::FILE* quiet = std::fopen("/dev/null", "we");
+    std::string trace;
+    if (answers != nullptr && out != nullptr && quiet != nullptr) {
+        run_options options;
+        options.name = name;
+        options.trace = true;
+        run_command(options, answers, out, quiet);
+        std::fflush(out);
+        trace.assign(text, size);
+    } else {
+        trace = "(no trace: " + std::string(std::strerror(errno)) + ")\n";
+    }
+    for (std::FILE* f : {answers, out, quiet}) {
+        if (f != nullptr) std::fclose(f);
+    }
     std::free(text);
     return trace;
 }
