@@ -148,6 +148,31 @@ TEST_F(Coverage, GeneratesCasesNamedAfterWhatTheyTake) {
     EXPECT_EQ(listing(), "p.MQP\n");
 }
 
+// A flattened tree: the file leaves the empty conclusions out, and the case
+// for a differing answer types the other IF's expected answer.
+TEST_F(Coverage, GeneratedCasesLeaveOutTheEmptyConclusions) {
+    write_file("p.MQP", blank_differs);
+    const tool_result r = test_of("p", false, true);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "# Cases for p.MQP made by mq test --generate: each expects what the\n"
+              "# program does now. Check each one before you rely on it.\n"
+              "# Only the conclusions with text are listed and compared.\n"
+              "blanks: ignore\n"
+              "\n"
+              "test: line 3, an answer that differs from \"a\"\n"
+              "# also takes line 7, an answer that matches \"b\"\n"
+              "ask: Which?\n"
+              "answer: b\n"
+              "expect: It is B\n"
+              "\n"
+              "test: line 3, an answer that matches \"a\"\n"
+              "# also takes line 7, an answer that differs from \"b\"\n"
+              "ask: Which?\n"
+              "answer: a\n"
+              "expect: It is A\n");
+}
+
 // A random program: keyword lines, near misses, texts, expected answers
 // that repeat, empty lines and lines too long for a slot.
 std::string random_program(std::mt19937& random) {
