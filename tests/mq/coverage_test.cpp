@@ -351,5 +351,65 @@ TEST_F(Graph, GraphvizReadsTheGraphOfGeneratedPrograms) {
     }
 }
 
+// The graph's edges are exactly the steps the generated cases take, one
+// after another, as their traces show them: the cases take every branch,
+// and from each branch the run goes on one way only.
+TEST_F(Graph, EdgesAreTheStepsTheGeneratedCasesTake) {
+    std::mt19937 random(2026);
+    static const std::regex edge(R"re(\n    ([a-z]+[0-9]+) -> ([a-z]+[0-9]+)(?: \[label="([a-z]+)"\])?;)re");
+    static const std::regex step(
+        R"re(^([0-9]+): (ASK|IF|CONCLUSIONS)(?:.*: (matches|differs), recorded line ([0-9]+))?)re");
+    for (int round = 0; round < 150; ++round) {
+        std::string program = random_program(random);
+        // The trace names file lines, the graph slots: the same while no
+        // line is split and no operand lies past the last line.
+        if (program.find(std::string(45, 'L')) != std::string::npos) continue;
+        program += "END\r\nEND\r\nEND\r\n";
+        SCOPED_TRACE(program);
+        write_file("g.MQP", program);
+        std::set<std::string> drawn;
+        const std::string graph = graph_of("g").out;
+        for (auto it = std::sregex_iterator(graph.begin(), graph.end(), edge);
+             it != std::sregex_iterator(); ++it)
+            drawn.insert((*it)[1].str() + ">" + (*it)[2].str() + ">" + (*it)[3].str());
+        write_file("g.MQT", test_of("g", false, true).out);
+        test_options traced;
+        traced.name = "g";
+        traced.trace = true;
+        const std::string out =
+            run_tool([&](auto o, auto e) { return test_command(traced, o, e); }).out;
+        std::set<std::string> taken;
+        std::string previous;
+        auto step_to = [&](const std::string& node, const std::string& label) {
+            if (!previous.empty()) taken.insert(previous + ">" + node + ">" + label);
+            previous = node;
+        };
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (line.rfind("PASS ", 0) == 0 || line.rfind("FAIL ", 0) == 0) {
+                // The run before this case ended past its last line unless
+                // its last step was a CONCLUSIONS line.
+                if (!previous.empty() && previous.rfind("conclusions", 0) != 0) step_to("end0", "");
+                previous.clear();
+                continue;
+            }
+            if (!std::regex_search(line, m, step)) continue;
+            const int at = std::stoi(m[1].str());
+            if (m[2] == "ASK") {
+                step_to("question" + std::to_string(at + 1), "");
+            } else if (m[2] == "IF") {
+                step_to("if" + std::to_string(at), "");
+                step_to("conclusion" + m[4].str(), m[3].str());
+            } else {
+                step_to("conclusions" + std::to_string(at), "");
+            }
+        }
+        if (!previous.empty() && previous.rfind("conclusions", 0) != 0) step_to("end0", "");
+        EXPECT_EQ(drawn, taken) << graph << out;
+        if (HasFailure()) break;
+    }
+}
+
 }  // namespace
 }  // namespace mq::tools
