@@ -179,8 +179,9 @@ constexpr subcommand subcommands[] = {
      "PROGRAM [--coverage] [--format text|tap|junit] [--case CASE] [--trace] | --generate",
      "run the test cases of PROGRAM.MQT against it",
      "Run every case of PROGRAM.MQT, the program's test cases beside it, and\n"
-     "write PASS or FAIL for each, then the counts. Exit status 0 when all\n"
-     "pass, 1 when any fails, 2 when a file cannot be read or parsed.\n",
+     "write PASS or FAIL for each, then the counts (or the same as TAP or\n"
+     "JUnit XML). Exit status 0 when all pass, 1 when any fails, 2 when a\n"
+     "file cannot be read or parsed.\n",
      test_options_table, test_main},
     {"graph",
      "PROGRAM",
