@@ -124,7 +124,8 @@ std::string one_question_many_answers(int length) {
     std::string bytes = "ASK\r\nWhich one is it?\r\n";
     int lines = 2;
     for (int i = 0; lines + 4 <= length - 1; ++i, lines += 4)
-        bytes += "IF\r\nANSWER " + std::to_string(i) + "\r\n\r\nResult " + std::to_string(i) + "\r\n";
+        bytes +=
+            "IF\r\nANSWER " + std::to_string(i) + "\r\n\r\nResult " + std::to_string(i) + "\r\n";
     for (; lines < length - 1; ++lines)
         bytes += "CLS\r\n";
     return bytes + "CONCLUSIONS\r\n";
@@ -137,9 +138,9 @@ std::string recurring_answers(int length) {
     int lines = 0;
     for (int k = 0; lines + 20 <= length - 1; ++k, lines += 20) {
         const std::string n = std::to_string(k);
-        bytes += "ASK\r\nFirst " + n + "?\r\nIF\r\nA" + std::to_string(k % 97) +
-                 "\r\n\r\nGot A " + n + "\r\nPRINT\r\nPart " + n + "\r\nASK\r\nSecond " + n +
-                 "?\r\nIF\r\nB" + std::to_string(k % 89) + "\r\n\r\nGot B " + n + "\r\nIF\r\nB" +
+        bytes += "ASK\r\nFirst " + n + "?\r\nIF\r\nA" + std::to_string(k % 97) + "\r\n\r\nGot A " +
+                 n + "\r\nPRINT\r\nPart " + n + "\r\nASK\r\nSecond " + n + "?\r\nIF\r\nB" +
+                 std::to_string(k % 89) + "\r\n\r\nGot B " + n + "\r\nIF\r\nB" +
                  std::to_string((k + 1) % 89) + "\r\n\r\nThen B " + n + "\r\nASK\r\nThird " + n +
                  "?\r\n";
     }
@@ -212,10 +213,10 @@ void worst_shapes() {
             const process_figures f[3] = {run_mq(mq, "check", nullptr),
                                           run_mq(mq, "graph", nullptr),
                                           run_mq(mq, "test", "--generate")};
-            std::printf("  %6d lines: check %8.1f ms %7ld KiB, graph %8.1f ms %7ld KiB, "
-                        "--generate %8.1f ms %7ld KiB\n",
-                        length, f[0].ms, f[0].peak_kib, f[1].ms, f[1].peak_kib, f[2].ms,
-                        f[2].peak_kib);
+            std::printf(
+                "  %6d lines: check %8.1f ms %7ld KiB, graph %8.1f ms %7ld KiB, "
+                "--generate %8.1f ms %7ld KiB\n",
+                length, f[0].ms, f[0].peak_kib, f[1].ms, f[1].peak_kib, f[2].ms, f[2].peak_kib);
             for (int t = 0; t < 3; ++t) {
                 if (length == lengths[0]) first[t] = f[t];
                 last[t] = f[t];

@@ -175,8 +175,7 @@ constexpr subcommand subcommands[] = {
      "reached CONCLUSIONS, 1 when it ended without or ran out of answers, 2\n"
      "when the program or the answers cannot be read.\n",
      run_options_table, run_main},
-    {"test",
-     "PROGRAM [--coverage] [--format text|tap|junit] [--case CASE] [--trace] | --generate",
+    {"test", "PROGRAM [--coverage] [--format text|tap|junit] [--case CASE] [--trace] | --generate",
      "run the test cases of PROGRAM.MQT against it",
      "Run every case of PROGRAM.MQT, the program's test cases beside it, and\n"
      "write PASS or FAIL for each, then the counts (or the same as TAP or\n"

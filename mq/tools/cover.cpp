@@ -43,7 +43,8 @@ class probe_events final : public quil::consultation_events {
 
   private:
     void add(const run_step& step) {
-        if (steps.count < static_cast<int>(std::size(steps.steps))) steps.steps[steps.count++] = step;
+        if (steps.count < static_cast<int>(std::size(steps.steps)))
+            steps.steps[steps.count++] = step;
     }
     bool matched_;
 };
@@ -225,18 +226,20 @@ std::vector<recordable_conclusion> recordable_conclusions(const quil::consultati
         seen[static_cast<std::size_t>(slot)] = true;
         all.push_back({slot, b});
     }
-    std::sort(all.begin(), all.end(), [](const recordable_conclusion& a,
-                                         const recordable_conclusion& b) { return a.slot < b.slot; });
+    std::sort(all.begin(), all.end(),
+              [](const recordable_conclusion& a, const recordable_conclusion& b) {
+                  return a.slot < b.slot;
+              });
     return all;
 }
 
-void cover_program(quil::consultation& run, const quil::exploration& paths,
-                   program_course& course, const std::function<void(const covering_case&)>& take) {
+void cover_program(quil::consultation& run, const quil::exploration& paths, program_course& course,
+                   const std::function<void(const covering_case&)>& take) {
     const std::vector<if_branch> wanted = feasible_branches(paths);
     const std::string& other = paths.other_answer();
     const std::size_t slots = static_cast<std::size_t>(paths.next_line()) + 8;
     branch_bits taken(slots);
-    branch_bits given_up(slots);   // whose witness did not take them; never expected
+    branch_bits given_up(slots);    // whose witness did not take them; never expected
     branch_bits tried_real(slots);  // whose real differing answer did not take them
     // A few of the program's expected answers, each as first written: the
     // real answers a case that differs can give when nothing ahead serves.

@@ -91,7 +91,7 @@ struct covering_case {
 // is taken by some case, handing each to take as it is made, so that only
 // one is held at a time. Each case is one run of the engine; a run that
 // takes nothing new is no case, and its target stays untaken.
-void cover_program(quil::consultation& run, const quil::exploration& paths,
-                   program_course& course, const std::function<void(const covering_case&)>& take);
+void cover_program(quil::consultation& run, const quil::exploration& paths, program_course& course,
+                   const std::function<void(const covering_case&)>& take);
 
 }  // namespace mq::tools

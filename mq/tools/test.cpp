@@ -387,8 +387,8 @@ void run_case(quil::consultation& run, const test_case& tested, std::string& rea
         if (asked != 0) {
             reasons += "is not used: the question is asked " + times(asked) + "\n";
         } else if (stop_line > 0) {
-            reasons += "is never asked: the run stopped at line " + std::to_string(stop_line) +
-                       " first\n";
+            reasons +=
+                "is never asked: the run stopped at line " + std::to_string(stop_line) + " first\n";
         } else {
             reasons += "is never asked\n";
         }
@@ -457,11 +457,11 @@ std::string coverage_report(quil::consultation& run, const quil::exploration& pa
             ++conclusions_recorded;
             continue;
         }
-        notes.emplace_back(
-            quil::file_line(run, c.slot),
-            "the conclusion " +
-                quoted_utf8(without_trailing_spaces(text_of(quil::consultation_line(run, c.slot)))) +
-                " is never recorded");
+        notes.emplace_back(quil::file_line(run, c.slot),
+                           "the conclusion " +
+                               quoted_utf8(without_trailing_spaces(
+                                   text_of(quil::consultation_line(run, c.slot)))) +
+                               " is never recorded");
     }
     std::stable_sort(notes.begin(), notes.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -583,8 +583,8 @@ std::string trace_of(const char* name, const std::vector<std::string>& given) {
     std::string lines;
     for (const std::string& answer : given)
         lines.append(cp437_text_to_utf8(answer)).append("\n");
-    std::FILE* answers = lines.empty() ? std::fopen("/dev/null", "re")
-                                       : fmemopen(lines.data(), lines.size(), "r");
+    std::FILE* answers =
+        lines.empty() ? std::fopen("/dev/null", "re") : fmemopen(lines.data(), lines.size(), "r");
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
@@ -625,12 +625,23 @@ std::string xml_text(std::string_view text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

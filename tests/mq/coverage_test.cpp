@@ -356,7 +356,8 @@ TEST_F(Graph, GraphvizReadsTheGraphOfGeneratedPrograms) {
 // and from each branch the run goes on one way only.
 TEST_F(Graph, EdgesAreTheStepsTheGeneratedCasesTake) {
     std::mt19937 random(2026);
-    static const std::regex edge(R"re(\n    ([a-z]+[0-9]+) -> ([a-z]+[0-9]+)(?: \[label="([a-z]+)"\])?;)re");
+    static const std::regex edge(
+        R"re(\n    ([a-z]+[0-9]+) -> ([a-z]+[0-9]+)(?: \[label="([a-z]+)"\])?;)re");
     static const std::regex step(
         R"re(^([0-9]+): (ASK|IF|CONCLUSIONS)(?:.*: (matches|differs), recorded line ([0-9]+))?)re");
     for (int round = 0; round < 150; ++round) {

@@ -346,9 +346,10 @@ TEST_F(TestCommand, WritesTapAndJunitForACiJob) {
                   "  </testsuite>\n"
                   "</testsuites>\n");
     // Every case passing is status 0 in each format.
-    write_file("car.MQT", "test: t\nask: Does the engine turn over?\nanswer: no\n"
-                          "ask: Is there fuel?\nanswer: no\n"
-                          "expect: Check the battery\nexpect: Fill the tank\n");
+    write_file("car.MQT",
+               "test: t\nask: Does the engine turn over?\nanswer: no\n"
+               "ask: Is there fuel?\nanswer: no\n"
+               "expect: Check the battery\nexpect: Fill the tank\n");
     for (const test_format format : {test_format::text, test_format::tap, test_format::junit})
         EXPECT_EQ(in_format(format).status, 0);
 }
@@ -379,8 +380,8 @@ TEST_F(TestCommand, RunsOneCaseByNameAndTracesItAsMqRunDoes) {
     run.name = "car";
     run.answers = "answers.txt";
     run.trace = true;
-    const tool_result expected = run_tool(
-        [&](auto out, auto err) { return run_command(run, stdin, out, err); });
+    const tool_result expected =
+        run_tool([&](auto out, auto err) { return run_command(run, stdin, out, err); });
     ASSERT_NE(expected.out, "");
     EXPECT_NE(expected.out.find("2: ASK"), std::string::npos) << expected.out;
     const std::string head = "FAIL second\n";
