@@ -192,9 +192,8 @@ std::pair<run_step, std::int32_t> program_course::first_step(std::int32_t line) 
 }
 
 std::int32_t program_course::conclusion_of(const if_branch& b) {
-    const auto [step, at] = first_step(b.first);
-    (void)step;
-    const pass_steps p = pass(at, b.second);
+    // A pass from the IF line carries out the IF as any pass that meets it does.
+    const pass_steps p = pass(b.first, b.second);
     for (int i = 0; i < p.count; ++i) {
         if (p.steps[i].kind == step_kind::conclusion) return p.steps[i].slot;
     }
