@@ -683,7 +683,9 @@ std::string tap_report(const std::vector<case_result>& results, const std::strin
 }
 
 // JUnit XML as CI systems read it: one testsuite for the case file, one
-// testcase for each case, a failure with the reasons for each that fails.
+// testcase for each case, its class the program's name (without the
+// extension, whose dot a CI system would read as a package), a failure with
+// the reasons for each that fails.
 std::string junit_report(const std::vector<case_result>& results, const std::string& coverage,
                          const std::string& case_file, const std::string& program, int failed) {
     const std::string count = std::to_string(results.size());
@@ -782,7 +784,9 @@ int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
             report = tap_report(results, coverage, passed, failed);
             break;
         case test_format::junit:
-            report = junit_report(results, coverage, case_file, file, failed);
+            report = junit_report(
+                results, coverage, case_file,
+                file.substr(0, file.size() - std::strlen(quil::program_extension)), failed);
             break;
     }
     if (!write_all(out, report)) {

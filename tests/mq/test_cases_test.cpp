@@ -334,8 +334,8 @@ TEST_F(TestCommand, WritesTapAndJunitForACiJob) {
               std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<testsuites tests=\"2\" failures=\"1\">\n"
                           "  <testsuite name=\"car.MQT\" tests=\"2\" failures=\"1\" errors=\"0\">\n"
-                          "    <testcase classname=\"car.MQP\" name=\"dead engine, tank full\"/>\n"
-                          "    <testcase classname=\"car.MQP\" "
+                          "    <testcase classname=\"car\" name=\"dead engine, tank full\"/>\n"
+                          "    <testcase classname=\"car\" "
                           "name=\"&lt;wrong&gt; &amp; &quot;quoted&quot;\">\n"
                           "      <failure message=\"the conclusions differ:\">") +
                   "  the conclusions differ:\n"
