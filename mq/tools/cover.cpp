@@ -26,7 +26,10 @@ class probe_events final : public quil::consultation_events {
         answer[0] = '\0';
         return true;
     }
-    bool decide(const quil::consultation&, std::int32_t, bool) override { return matched_; }
+    bool decide(const quil::consultation&, std::int32_t, bool matched) override {
+        compared_equal = matched;
+        return matched_;
+    }
     void carried_out(const quil::consultation&, std::int32_t slot, quil::keyword k) override {
         if (k == quil::keyword::ask) add({step_kind::question, slot + 1, false});
         if (k == quil::keyword::if_answer) {
@@ -40,6 +43,7 @@ class probe_events final : public quil::consultation_events {
     }
 
     pass_steps steps;
+    bool compared_equal = false;  // the engine's own comparison at the IF
 
   private:
     void add(const run_step& step) {
@@ -61,17 +65,6 @@ bool typed_form(const quil::program_line& expected, std::string& answer) {
            std::all_of(answer.begin(), answer.end(), [](char c) {
                return quil::typable_answer_byte(static_cast<unsigned char>(c));
            });
-}
-
-// Whether an IF comparing an answer typed as `typed` with the expected-answer
-// line `expected` finds them equal, by the letter-case rule QUIL compares by.
-bool would_match(std::string_view typed, const quil::program_line& expected) {
-    const std::size_t length = strnlen(expected, sizeof(quil::program_line));
-    if (length != typed.size() + 1 || expected[typed.size()] != '\n') return false;
-    for (std::size_t i = 0; i < typed.size(); ++i) {
-        if (quil::upper_case(typed[i]) != quil::upper_case(expected[i])) return false;
-    }
-    return true;
 }
 
 // Which branches of which IFs cases took so far: two bits a slot.
@@ -128,6 +121,17 @@ program_course::program_course(quil::consultation& run)
       where_(first_.size(), 0) {}
 
 pass_steps program_course::pass(std::int32_t line, bool matched) {
+    return probe(line, matched, "", nullptr);
+}
+
+bool program_course::matches(std::int32_t if_slot, const std::string& typed) {
+    bool equal = false;
+    probe(if_slot, false, typed, &equal);
+    return equal;
+}
+
+pass_steps program_course::probe(std::int32_t line, bool matched, const std::string& typed,
+                                 bool* compared_equal) {
     probe_events events(matched);
     // A probe may come in the middle of a case's run: what the pass changes
     // is put back after it. With the conclusions table taken as full, the
@@ -136,19 +140,22 @@ pass_steps program_course::pass(std::int32_t line, bool matched) {
     const std::int32_t next_conclusion = run_.next_conclusion;
     const std::int32_t answers_given = run_.answers_given;
     const std::int32_t last_question = run_.last_question_line;
-    char typed[sizeof run_.typed_answer];
-    std::memcpy(typed, run_.typed_answer, sizeof typed);
+    char typed_saved[sizeof run_.typed_answer];
+    std::memcpy(typed_saved, run_.typed_answer, sizeof typed_saved);
     run_.current_line = line;
     run_.next_conclusion = quil::conclusion_slots;
-    run_.typed_answer[0] = '\0';
+    const std::size_t length = std::min(typed.size(), sizeof typed_saved - 1);
+    std::memcpy(run_.typed_answer, typed.data(), length);
+    run_.typed_answer[length] = '\0';
     const quil::step_result result = quil::consult_line(run_, events);
+    if (compared_equal != nullptr) *compared_equal = events.compared_equal;
     pass_steps steps = events.steps;
     steps.next = run_.current_line;
     run_.current_line = current;
     run_.next_conclusion = next_conclusion;
     run_.answers_given = answers_given;
     run_.last_question_line = last_question;
-    std::memcpy(run_.typed_answer, typed, sizeof typed);
+    std::memcpy(run_.typed_answer, typed_saved, sizeof typed_saved);
     if (result == quil::step_result::past_end) {
         steps.count = 0;
         steps.steps[steps.count++] = {step_kind::past_end, 0, false};
@@ -242,18 +249,16 @@ void cover_program(quil::consultation& run, const quil::exploration& paths, prog
     branch_bits tried_real(slots);  // whose real differing answer did not take them
     // A few of the program's expected answers, each as first written: the
     // real answers a case that differs can give when nothing ahead serves.
-    std::vector<std::string> vocabulary;
+    // Whether the engine, comparing them, finds them the same is asked of it.
+    std::vector<std::pair<std::string, std::int32_t>> vocabulary;  // the text, its IF
     for (std::int32_t slot = 1; slot < paths.next_line() && vocabulary.size() < 8; ++slot) {
         if ((paths.line(slot).carried_out & quil::bit(quil::keyword::if_answer)) == 0) continue;
         std::string text;
         if (!typed_form(quil::consultation_line(run, slot + 1), text) || text.empty()) continue;
         const bool known = std::any_of(vocabulary.begin(), vocabulary.end(), [&](const auto& v) {
-            return v.size() == text.size() &&
-                   std::equal(v.begin(), v.end(), text.begin(), [](char a, char b) {
-                       return quil::upper_case(a) == quil::upper_case(b);
-                   });
+            return course.matches(v.second, text);
         });
-        if (!known) vocabulary.push_back(std::move(text));
+        if (!known) vocabulary.emplace_back(std::move(text), slot);
     }
 
     // The IFs a question's answer meets when it differs from each of them,
@@ -288,9 +293,8 @@ void cover_program(quil::consultation& run, const quil::exploration& paths, prog
         bool past = false;
         std::string found;
         auto differs_from_all = [&](const std::string& typed) {
-            return std::none_of(before.begin(), before.end(), [&](std::int32_t s) {
-                return would_match(typed, quil::consultation_line(run, s + 1));
-            });
+            return std::none_of(before.begin(), before.end(),
+                                [&](std::int32_t s) { return course.matches(s, typed); });
         };
         along_differing(question, [&](std::int32_t if_slot) {
             if (!past) {
@@ -308,7 +312,7 @@ void cover_program(quil::consultation& run, const quil::exploration& paths, prog
         });
         if (!past) return std::string();
         if (found.empty()) {
-            for (const std::string& word : vocabulary) {
+            for (const auto& [word, slot] : vocabulary) {
                 if (differs_from_all(word)) return word;
             }
         }

@@ -60,8 +60,14 @@ class program_course {
     std::pair<run_step, std::int32_t> first_step(std::int32_t line);
     // The line an IF branch records.
     std::int32_t conclusion_of(const if_branch& b);
+    // Whether the IF at if_slot, comparing an answer typed as typed, finds
+    // it equal to its expected answer: the engine's own comparison.
+    bool matches(std::int32_t if_slot, const std::string& typed);
 
   private:
+    pass_steps probe(std::int32_t line, bool matched, const std::string& typed,
+                     bool* compared_equal);
+
     quil::consultation& run_;
     std::vector<run_step> first_;      // by line; kind past_end with slot -1 while unknown
     std::vector<std::int32_t> where_;  // the pass that meets it
