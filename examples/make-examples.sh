@@ -67,6 +67,52 @@ animals_program() {
     statement END
 }
 
+# A decision tree, flattened: the tree of J. R. Quinlan, "Induction of
+# Decision Trees", Machine Learning 1 (1986), 81-106, figure 2 (whether a
+# Saturday morning suits an outdoor game), with its classes put as advice.
+# Every question is asked on every run, each one saying the branch it
+# belongs to; each leaf is one IF, its conclusion for a differing answer
+# empty, so that a run records the one leaf its answers reach.
+tennis_program() {
+    statement CLS
+    statement PRINT "Shall we play tennis this morning?"
+    statement PRINT "Answer each question; press Enter"
+    statement PRINT "where it does not apply."
+    question "Outlook: SUNNY, OVERCAST or RAIN?"
+    statement IF OVERCAST "" "Overcast: play"
+    question "If sunny, humidity: HIGH or NORMAL?"
+    statement IF HIGH "" "Sunny and humid: do not play"
+    statement IF NORMAL "" "Sunny, normal humidity: play"
+    question "If rain, wind: STRONG or WEAK?"
+    statement IF STRONG "" "Rain and strong wind: do not play"
+    statement IF WEAK "" "Rain and weak wind: play"
+    statement CONCLUSIONS
+    statement END
+}
+
+# A decision table, flattened: the Gregorian calendar's rule for leap
+# years (the bull Inter gravissimas of 1582), as three conditions and
+# their rules. The conditions are asked as one answer of three letters,
+# and each column of the table, its "any" entries written out, is one IF;
+# the combinations no year has get an IF of their own.
+leapyear_program() {
+    statement CLS
+    statement PRINT "Is the year a leap year?  Is it"
+    statement PRINT "divisible by 4, by 100, by 400?"
+    statement PRINT "Type Y or N for each, as in YNN."
+    question "By 4, by 100, by 400?"
+    statement IF NNN "" "Not by 4: a common year"
+    statement IF YNN "" "By 4, not by 100: a leap year"
+    statement IF YYN "" "By 100, not by 400: a common year"
+    statement IF YYY "" "By 400: a leap year"
+    statement IF NYN "" "By 100 but not by 4: no such year"
+    statement IF NNY "" "By 400 but not by 4: no such year"
+    statement IF NYY "" "By 400 but not by 4: no such year"
+    statement IF YNY "" "By 400, not by 100: no such year"
+    statement CONCLUSIONS
+    statement END
+}
+
 # Types one program into the editor and saves it as NAME.MQP in the folder.
 write_with_editor() {
     local name=$1 program=$2
@@ -78,3 +124,5 @@ write_with_editor() {
 
 write_with_editor car car_program
 write_with_editor animals animals_program
+write_with_editor tennis tennis_program
+write_with_editor leapyear leapyear_program

@@ -51,6 +51,20 @@ _mq_program_names() {
     done
 }
 
+# The names of the cases in PROGRAM.MQT ($1 the program, with or without
+# .MQP), one a line: what mq test --case takes.
+_mq_case_names() {
+    local file=${1%.MQP}.MQT line
+    [[ -n $1 && $1 != */* && -f $file ]] || return
+    while IFS= read -r line; do
+        line=${line%$'\r'}
+        [[ $line == test:* ]] || continue
+        # The name without the spaces and tabs around it, as mq test reads it.
+        [[ ${line#test:} =~ ^[[:blank:]]*(.*[^[:blank:]])[[:blank:]]*$ ]] &&
+            printf '%s\n' "${BASH_REMATCH[1]}"
+    done < "$file"
+}
+
 # Sets COMPREPLY to the lines of standard input that start with $1.
 _mq_reply() {
     local line
@@ -91,11 +105,12 @@ _mq() {
     done < <(_mq_options "$command")
 
     # The words before this one: option values, "--", and the program.
-    local i=2 word only_program=0 have_program=0
+    local i=2 word only_program=0 have_program=0 program=""
     while ((i < COMP_CWORD)); do
         word=${COMP_WORDS[i]}
         if ((only_program)) || [[ $word != -* || $word == - ]]; then
             have_program=1
+            program=$word
         elif [[ $word == -- ]]; then
             only_program=1
         elif [[ -n ${takes[$word]-} ]]; then
@@ -130,6 +145,11 @@ _mq() {
         value=${takes[$wanted]}
         if [[ $value == *'|'* ]]; then
             _mq_reply "$cur" < <(printf '%s\n' ${value//|/ })
+        elif [[ $value == CASE ]]; then
+            # A case's name is one word to bash however many spaces it holds.
+            local IFS=$'\n'
+            _mq_reply "$cur" < <(_mq_case_names "$program")
+            COMPREPLY=("${COMPREPLY[@]// /\\ }")
         else
             compopt -o filenames 2> /dev/null
             _mq_reply "$cur" < <(compgen -f -- "$cur")

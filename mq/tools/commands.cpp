@@ -107,9 +107,15 @@ int run_main(const command_line& line) {
     return run_command(options, stdin, stdout, stderr);
 }
 
+constexpr const char* test_format_choices[] = {"text", "tap", "junit", nullptr};
+
 constexpr option_entry test_options_table[] = {
-    {"--coverage", nullptr, "then list every IF branch that no case took"},
+    {"--coverage", nullptr, "then list the IF branches and conclusions no case reached"},
     {"--generate", nullptr, "write a starter PROGRAM.MQT on standard output instead"},
+    {"--format", "text|tap|junit", "write the results as text, TAP or JUnit XML",
+     test_format_choices},
+    {"--case", "CASE", "run only the case named CASE"},
+    {"--trace", nullptr, "follow each case with its trace, as mq run --trace shows it"},
 };
 
 [[gnu::format(printf, 2, 3)]] int wrong_arguments(const char* command, const char* format, ...);
@@ -120,8 +126,18 @@ int test_main(const command_line& line) {
     options.name = line.program;
     options.coverage = value_of(line, 0) != nullptr;
     options.generate = value_of(line, 1) != nullptr;
-    if (options.coverage && options.generate) {
-        return wrong_arguments("test", "options '--coverage' and '--generate' exclude each other");
+    const char* format = value_of(line, 2);
+    options.format = format == nullptr || is(format, "text") ? test_format::text
+                     : is(format, "tap")                     ? test_format::tap
+                                                             : test_format::junit;
+    options.case_name = value_of(line, 3);
+    options.trace = value_of(line, 4) != nullptr;
+    if (options.generate) {
+        for (const int other : {0, 2, 3, 4}) {
+            if (value_of(line, other) == nullptr) continue;
+            return wrong_arguments("test", "options '%s' and '--generate' exclude each other",
+                                   test_options_table[other].name);
+        }
     }
     return test_command(options, stdout, stderr);
 }
@@ -159,10 +175,12 @@ constexpr subcommand subcommands[] = {
      "reached CONCLUSIONS, 1 when it ended without or ran out of answers, 2\n"
      "when the program or the answers cannot be read.\n",
      run_options_table, run_main},
-    {"test", "PROGRAM [--coverage | --generate]", "run the test cases of PROGRAM.MQT against it",
+    {"test", "PROGRAM [--coverage] [--format text|tap|junit] [--case CASE] [--trace] | --generate",
+     "run the test cases of PROGRAM.MQT against it",
      "Run every case of PROGRAM.MQT, the program's test cases beside it, and\n"
-     "write PASS or FAIL for each, then the counts. Exit status 0 when all\n"
-     "pass, 1 when any fails, 2 when a file cannot be read or parsed.\n",
+     "write PASS or FAIL for each, then the counts (or the same as TAP or\n"
+     "JUnit XML). Exit status 0 when all pass, 1 when any fails, 2 when a\n"
+     "file cannot be read or parsed.\n",
      test_options_table, test_main},
     {"graph",
      "PROGRAM",

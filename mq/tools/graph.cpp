@@ -1,9 +1,9 @@
 // mq graph: the consultation as a Graphviz DOT graph. Its nodes are the
 // questions, the IF decisions with their expected answers, the conclusions
-// and the ends; its edges are the steps that runs of the engine took, found
-// by the runs that together take every IF branch some answer can take.
+// and the ends; its edges join each step to the next on every path the
+// explorer finds, each pass probed once through the engine, so that the
+// graph takes time and memory in step with the program.
 #include <cstdio>
-#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -15,13 +15,17 @@
 namespace mq::tools {
 namespace {
 
-enum class node_kind : std::uint8_t { question, decision, conclusion, conclusions_end, past_end };
+using node_kind = step_kind;
 
 struct node {
     node_kind kind;
     std::int32_t slot;
     auto operator<=>(const node&) const = default;
 };
+
+node node_of(const run_step& step) {
+    return {step.kind, step.kind == step_kind::past_end ? 0 : step.slot};
+}
 
 // A DOT string of a program's text: UTF-8, as a cell shows it, with what a
 // quoted DOT string and a label give meaning escaped, so that no text can
@@ -84,30 +88,32 @@ int graph_command(const char* name, std::FILE* out, std::FILE* err) {
     if (!load_named_program(name, file, err)) return 2;
     quil::consultation& run = loaded_program();
     const quil::exploration paths(run);
+    program_course course(run);
     std::set<node> nodes;
     std::set<std::tuple<node, node, std::string>> edges;
-    for (const covering_run& r : cover_branches(run, paths)) {
-        bool started = false;
-        node previous = {};
-        auto step_to = [&](const node& next, const char* label) {
-            nodes.insert(next);
-            if (started) edges.emplace(previous, next, label);
-            previous = next;
-            started = true;
-        };
-        for (const run_step& step : r.steps) {
-            if (!step.is_if) {
-                step_to({node_kind::question, step.slot}, "");
-                continue;
+    // Every pass some path of a run takes, with each outcome of its IF that
+    // some answer can give; its steps are joined to each other and to the
+    // first step the run meets after the pass.
+    nodes.insert(node_of(course.first_step(1).first));
+    for (std::int32_t line = 1; line < paths.next_line(); ++line) {
+        if (!paths.line(line).examined) continue;
+        const pass_steps probe = course.pass(line, false);
+        for (const bool matched : {false, true}) {
+            if (probe.if_slot == 0 ? matched : !paths.if_branch(probe.if_slot, matched)) continue;
+            const pass_steps p = probe.if_slot == 0 ? probe : course.pass(line, matched);
+            if (p.count == 0) continue;
+            for (int i = 0; i < p.count; ++i) {
+                nodes.insert(node_of(p.steps[i]));
+                if (i == 0) continue;
+                const char* label = p.steps[i].kind != step_kind::conclusion ? ""
+                                    : p.steps[i].matched                     ? "matches"
+                                                                             : "differs";
+                edges.emplace(node_of(p.steps[i - 1]), node_of(p.steps[i]), label);
             }
-            step_to({node_kind::decision, step.slot}, "");
-            step_to({node_kind::conclusion, step.conclusion_slot},
-                    step.matched ? "matches" : "differs");
-        }
-        if (r.how == run_ending::conclusions) {
-            step_to({node_kind::conclusions_end, r.end_slot}, "");
-        } else {
-            step_to({node_kind::past_end, 0}, "");
+            if (p.ends) continue;
+            const node next = node_of(course.first_step(p.next).first);
+            nodes.insert(next);
+            edges.emplace(node_of(p.steps[p.count - 1]), next, "");
         }
     }
 

@@ -1,6 +1,7 @@
 // mq test: the cases of PROGRAM.MQT run through the consultation engine.
-// Each case answers questions by their text, in any order, and states the
-// conclusions and the way the run must end; mq test says which cases hold.
+// Each case answers questions by their text, in any order (a default answer
+// for the rest), and states the conclusions and the way the run must end;
+// mq test says which cases hold, as text, TAP or JUnit XML.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -37,6 +38,16 @@ struct keyed_answer {
     std::int32_t line;     // of the ask: line in the case file
 };
 
+// What a case answers where it lists no answer, and whether it compares the
+// empty conclusions: file-wide before the first test:, or for one case.
+struct case_settings {
+    bool has_default = false;
+    std::string default_answer;  // code page 437
+    std::int32_t default_line = 0;
+    bool ignore_blanks = false;
+    std::int32_t blanks_line = 0;  // 0 while not given
+};
+
 struct test_case {
     std::string name;
     std::int32_t line = 0;
@@ -44,6 +55,7 @@ struct test_case {
     std::vector<std::string> expected;  // UTF-8, trailing spaces aside
     run_ending outcome = run_ending::conclusions;
     std::int32_t outcome_line = 0;  // 0 while the default holds
+    case_settings settings;
 };
 
 struct case_error {
@@ -120,11 +132,17 @@ class case_parser {
             pending_ask_ = false;
         }
         if (key == "test") return start(trimmed(value), number);
-        const bool known = key == "ask" || key == "expect" || key == "outcome";
+        const bool known = key == "ask" || key == "expect" || key == "outcome" ||
+                           key == "default" || key == "blanks";
         if (!known) {
             return fail(number,
-                        "a line starts with test:, ask:, answer:, expect: or outcome: "
-                        "(or # for a comment)");
+                        "a line starts with test:, ask:, answer:, expect:, outcome:, default: "
+                        "or blanks: (or # for a comment)");
+        }
+        if (key == "default" || key == "blanks") {
+            case_settings& settings = cases_.empty() ? file_wide : cases_.back().settings;
+            return key == "default" ? set_default(settings, value, number)
+                                    : set_blanks(settings, trimmed(value), number);
         }
         if (cases_.empty()) {
             // Its answer: line, if any, belongs to this error, not to one of its own.
@@ -143,12 +161,22 @@ class case_parser {
         }
     }
 
+    // Ends the file: each case takes the file-wide settings it does not set.
     void finish() {
         if (pending_ask_) fail(pending_line_, "ask: has no answer: line after it");
         pending_ask_ = false;
+        for (test_case& c : cases_) {
+            case_settings& own = c.settings;
+            if (!own.has_default && file_wide.has_default) {
+                own.has_default = true;
+                own.default_answer = file_wide.default_answer;
+            }
+            if (own.blanks_line == 0) own.ignore_blanks = file_wide.ignore_blanks;
+        }
     }
 
     std::vector<case_error> errors;
+    case_settings file_wide;
 
   private:
     void fail(std::int32_t line, std::string message) {
@@ -174,6 +202,30 @@ class case_parser {
         std::string reason;
         if (!typed_answer(value, cases_.back().answers.back().answer, reason)) {
             fail(number, reason);
+        }
+    }
+
+    void set_default(case_settings& settings, std::string_view value, std::int32_t number) {
+        if (settings.default_line != 0) {
+            return fail(number, "a default: is given already, on line " +
+                                    std::to_string(settings.default_line));
+        }
+        settings.default_line = number;
+        std::string reason;
+        if (!typed_answer(value, settings.default_answer, reason)) return fail(number, reason);
+        settings.has_default = true;
+    }
+
+    void set_blanks(case_settings& settings, std::string_view word, std::int32_t number) {
+        if (settings.blanks_line != 0) {
+            return fail(number, "a blanks: is given already, on line " +
+                                    std::to_string(settings.blanks_line));
+        }
+        settings.blanks_line = number;
+        if (word == "ignore" || word == "keep") {
+            settings.ignore_blanks = word == "ignore";
+        } else {
+            fail(number, "blanks: is ignore or keep");
         }
     }
 
@@ -261,17 +313,25 @@ class keyed_events final : public quil::consultation_events {
         const auto listed = by_question_.find(shown);
         std::size_t& asked = times_asked_[shown];
         ++asked;
-        if (listed == by_question_.end() || asked > listed->second.size()) {
+        const bool by_default = listed == by_question_.end() && tested_.settings.has_default;
+        if (!by_default && (listed == by_question_.end() || asked > listed->second.size())) {
             unanswered = shown;
             unanswered_slot = run_.current_line;
             return false;
         }
-        const std::size_t taken = listed->second[asked - 1];
-        used_[taken] = true;
-        const std::string& typed = tested_.answers[taken].answer;
+        std::size_t taken = 0;
+        if (!by_default) {
+            taken = listed->second[asked - 1];
+            used_[taken] = true;
+        }
+        const std::string& typed =
+            by_default ? tested_.settings.default_answer : tested_.answers[taken].answer;
         std::memcpy(answer, typed.c_str(), typed.size() + 1);
+        given.push_back(typed);
         return true;
     }
+
+    std::vector<std::string> given;  // every answer typed, in order
 
     // How often the run asked the question of answer i.
     std::size_t times_asked(std::size_t i) const {
@@ -295,40 +355,63 @@ std::string times(std::size_t count) {
     return count == 1 ? "once" : std::to_string(count) + " times";
 }
 
-// Runs one case; its reasons for failing go to reasons, one a line.
-void run_case(quil::consultation& run, const test_case& tested, std::string& reasons) {
+// The conclusions a case compares: all of them, or those with text.
+std::vector<std::string> compared(std::vector<std::string> list, bool ignore_blanks) {
+    if (ignore_blanks) {
+        list.erase(std::remove(list.begin(), list.end(), std::string()), list.end());
+    }
+    return list;
+}
+
+// Runs one case; its reasons for failing go to reasons, one a line, and the
+// answers it typed, in order, to given.
+void run_case(quil::consultation& run, const test_case& tested, std::string& reasons,
+              std::vector<std::string>& given) {
     keyed_events events(run, tested);
     const run_ending how = consult_to_end(run, events);
     const bool cut_short =
         how == run_ending::out_of_answers && tested.outcome != run_ending::out_of_answers;
-    if (cut_short) {
-        reasons += "  no answer for the question on line " +
-                   std::to_string(quil::file_line(run, events.unanswered_slot)) + ": \"" +
-                   events.unanswered + "\"\n";
-    } else {
-        for (std::size_t i = 0; i < tested.answers.size(); ++i) {
-            if (events.used(i)) continue;
-            const std::size_t asked = events.times_asked(i);
-            reasons += "  the ask: on line " + std::to_string(tested.answers[i].line) + ", \"" +
-                       tested.answers[i].question + "\", " +
-                       (asked == 0 ? std::string("is never asked")
-                                   : "is not used: the question is asked " + times(asked)) +
-                       "\n";
+    // Where the run stopped: the question it had no answer for, the
+    // CONCLUSIONS line, or the last line.
+    const std::int32_t stop_slot = how == run_ending::out_of_answers ? events.unanswered_slot
+                                   : how == run_ending::conclusions  ? run.current_line
+                                                                     : run.next_line - 2;
+    const std::int32_t stop_line = quil::file_line(run, stop_slot);
+    // An ask: the run never used comes first: after a question is renamed,
+    // it is the cause of whatever follows.
+    for (std::size_t i = 0; i < tested.answers.size(); ++i) {
+        if (events.used(i)) continue;
+        const std::size_t asked = events.times_asked(i);
+        reasons += "  the ask: on line " + std::to_string(tested.answers[i].line) + ", \"" +
+                   tested.answers[i].question + "\", ";
+        if (asked != 0) {
+            reasons += "is not used: the question is asked " + times(asked) + "\n";
+        } else if (stop_line > 0) {
+            reasons +=
+                "is never asked: the run stopped at line " + std::to_string(stop_line) + " first\n";
+        } else {
+            reasons += "is never asked\n";
         }
+    }
+    if (cut_short) {
+        reasons += "  no answer for the question on line " + std::to_string(stop_line) + ": \"" +
+                   events.unanswered + "\"\n";
     }
     std::vector<std::string> actual;
     for (std::int32_t j = 1; j < run.next_conclusion; ++j)
         actual.emplace_back(without_trailing_spaces(shown_text(text_of(run.conclusions[j]))));
-    if (actual != tested.expected) {
-        reasons += "  the conclusions differ:\n";
+    const bool ignore = tested.settings.ignore_blanks;
+    actual = compared(std::move(actual), ignore);
+    const std::vector<std::string> expected = compared(tested.expected, ignore);
+    if (actual != expected) {
+        reasons += ignore ? "  the conclusions with text differ:\n" : "  the conclusions differ:\n";
         auto shown = [](const std::vector<std::string>& list, std::size_t i) {
             return i < list.size() ? "\"" + list[i] + "\"" : std::string("(none)");
         };
-        for (std::size_t i = 0; i < std::max(actual.size(), tested.expected.size()); ++i) {
-            if (i < actual.size() && i < tested.expected.size() && actual[i] == tested.expected[i])
-                continue;
+        for (std::size_t i = 0; i < std::max(actual.size(), expected.size()); ++i) {
+            if (i < actual.size() && i < expected.size() && actual[i] == expected[i]) continue;
             const std::string label = "    conclusion " + std::to_string(i + 1) + ": ";
-            reasons += label + "expected " + shown(tested.expected, i) + "\n";
+            reasons += label + "expected " + shown(expected, i) + "\n";
             reasons += std::string(label.size(), ' ') + "actual   " + shown(actual, i) + "\n";
         }
     }
@@ -336,6 +419,7 @@ void run_case(quil::consultation& run, const test_case& tested, std::string& rea
         reasons += std::string("  the run ended with outcome ") + outcome_word(how) +
                    ", expected " + outcome_word(tested.outcome) + "\n";
     }
+    given = std::move(events.given);
 }
 
 // ---- Coverage and generated cases ----------------------------------------
@@ -347,10 +431,12 @@ std::string branch_words(const quil::consultation& run, const if_branch& b) {
     return (b.second ? "an answer that matches " : "an answer that differs from ") + expected;
 }
 
-// Every feasible branch no case took, in the compiler's form, then the count.
-std::string coverage_report(const quil::consultation& run, const quil::exploration& paths,
-                            const std::string& file, const std::set<if_branch>& taken) {
-    std::string report;
+// Every feasible branch no case took and every recordable conclusion no
+// case recorded, in the compiler's form and in line order, then the counts.
+std::string coverage_report(quil::consultation& run, const quil::exploration& paths,
+                            const std::string& file, const std::set<if_branch>& taken,
+                            const std::set<std::int32_t>& recorded) {
+    std::vector<std::pair<std::int32_t, std::string>> notes;
     int covered = 0;
     int all = 0;
     for (const if_branch& b : feasible_branches(paths)) {
@@ -359,58 +445,273 @@ std::string coverage_report(const quil::consultation& run, const quil::explorati
             ++covered;
             continue;
         }
-        report.append(file).append(":");
-        report.append(std::to_string(quil::file_line(run, b.first)));
-        report.append(": note: the IF's branch for ").append(branch_words(run, b));
-        report.append(" is never taken [uncovered]\n");
+        notes.emplace_back(quil::file_line(run, b.first),
+                           "the IF's branch for " + branch_words(run, b) + " is never taken");
+    }
+    program_course course(run);
+    int conclusions_recorded = 0;
+    int conclusions = 0;
+    for (const recordable_conclusion& c : recordable_conclusions(run, paths, course)) {
+        ++conclusions;
+        if (recorded.count(c.slot) != 0) {
+            ++conclusions_recorded;
+            continue;
+        }
+        notes.emplace_back(quil::file_line(run, c.slot),
+                           "the conclusion " +
+                               quoted_utf8(without_trailing_spaces(
+                                   text_of(quil::consultation_line(run, c.slot)))) +
+                               " is never recorded");
+    }
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string report;
+    for (const auto& [line, text] : notes) {
+        report.append(file).append(":").append(std::to_string(line));
+        report.append(": note: ").append(text).append(" [uncovered]\n");
     }
     report.append(std::to_string(covered)).append(" of ").append(std::to_string(all));
     report.append(" IF branches taken\n");
+    report.append(std::to_string(conclusions_recorded)).append(" of ");
+    report.append(std::to_string(conclusions)).append(" conclusions recorded\n");
     return report;
 }
 
-// A case file whose cases together take every feasible branch, each
-// expecting what the program does now.
-std::string generated_cases(quil::consultation& run, const quil::exploration& paths,
-                            const std::string& file) {
+// A line of a case file: the key, and the value after one space when there is one.
+std::string case_line(const char* key, std::string_view value) {
+    std::string line = key;
+    line += ':';
+    if (!value.empty()) line.append(" ").append(value);
+    line += '\n';
+    return line;
+}
+
+// Writes a case file whose cases together take every feasible branch and
+// record every recordable conclusion, each expecting what the program does
+// now, a case at a time. A file-wide default: answers every question that
+// a case answers with the explorer's answer that matches nothing, and
+// blanks: ignore leaves the empty conclusions out, where the program can
+// record more than one.
+bool write_generated_cases(quil::consultation& run, const quil::exploration& paths,
+                           const std::string& file, std::FILE* out) {
+    program_course course(run);
+    const std::string& other = paths.other_answer();
+    int questions = 0;
+    for (std::int32_t slot = 1; slot < paths.next_line() && questions < 2; ++slot) {
+        if ((paths.line(slot).carried_out & quil::bit(quil::keyword::ask)) != 0) ++questions;
+    }
+    int blank_conclusions = 0;
+    for (const if_branch& b : feasible_branches(paths)) {
+        if (blank_conclusions >= 2) break;
+        const std::int32_t slot = course.conclusion_of(b);
+        if (without_trailing_spaces(text_of(quil::consultation_line(run, slot))).empty())
+            ++blank_conclusions;
+    }
+    const bool use_default = questions >= 2;
+    const bool ignore_blanks = blank_conclusions >= 2;
+
     std::string text = "# Cases for " + file +
                        " made by mq test --generate: each expects what the\n"
                        "# program does now. Check each one before you rely on it.\n";
-    for (const covering_run& r : cover_branches(run, paths)) {
-        text += "\ntest: ";
-        if (r.first.empty()) {
+    if (use_default) {
+        text += "# A question a case does not list is answered with the default.\n";
+        text += case_line("default", cp437_text_to_utf8(other));
+    }
+    if (ignore_blanks) {
+        text += "# Only the conclusions with text are listed and compared.\n";
+        text += "blanks: ignore\n";
+    }
+    bool written = std::fputs(text.c_str(), out) >= 0;
+    cover_program(run, paths, course, [&](const covering_case& c) {
+        text = "\ntest: ";
+        if (c.first.empty()) {
             text += "the program as it runs";
         } else {
-            text += "line " + std::to_string(quil::file_line(run, r.first.front().first)) + ", " +
-                    branch_words(run, r.first.front());
+            text += "line " + std::to_string(quil::file_line(run, c.first.front().first)) + ", " +
+                    branch_words(run, c.first.front());
         }
         text += "\n";
         constexpr std::size_t listed_at_most = 8;
-        for (std::size_t i = 1; i < r.first.size() && i <= listed_at_most; ++i) {
-            text += "# also takes line " + std::to_string(quil::file_line(run, r.first[i].first)) +
-                    ", " + branch_words(run, r.first[i]) + "\n";
+        for (std::size_t i = 1; i < c.first.size() && i <= listed_at_most; ++i) {
+            text += "# also takes line " + std::to_string(quil::file_line(run, c.first[i].first)) +
+                    ", " + branch_words(run, c.first[i]) + "\n";
         }
-        if (r.first.size() > listed_at_most + 1) {
+        if (c.first.size() > listed_at_most + 1) {
             text +=
-                "# and " + std::to_string(r.first.size() - listed_at_most - 1) + " more branches\n";
+                "# and " + std::to_string(c.first.size() - listed_at_most - 1) + " more branches\n";
         }
-        for (const auto& [question, answer] : r.answers) {
-            const std::string asked(without_trailing_spaces(
-                shown_text(text_of(quil::consultation_line(run, question)))));
-            text += (asked.empty() ? "ask:" : "ask: " + asked) + "\n";
-            text += (answer.empty() ? "answer:" : "answer: " + cp437_text_to_utf8(answer)) + "\n";
+        // A question is listed unless every answer it got is the default.
+        std::map<std::string, bool> needs_listing;
+        std::vector<std::string> asked(c.answers.size());
+        for (std::size_t i = 0; i < c.answers.size(); ++i) {
+            asked[i] = without_trailing_spaces(
+                shown_text(text_of(quil::consultation_line(run, c.answers[i].first))));
+            needs_listing[asked[i]] |= !use_default || c.answers[i].second != other;
         }
-        for (const std::string& conclusion : r.conclusions) {
-            const std::string shown(without_trailing_spaces(shown_text(conclusion)));
-            text += (shown.empty() ? "expect:" : "expect: " + shown) + "\n";
+        for (std::size_t i = 0; i < c.answers.size(); ++i) {
+            if (!needs_listing[asked[i]]) continue;
+            text += case_line("ask", asked[i]);
+            text += case_line("answer", cp437_text_to_utf8(c.answers[i].second));
         }
-        if (r.how == run_ending::past_end) text += "outcome: ended\n";
-    }
-    return text;
+        for (const std::int32_t slot : c.conclusion_slots) {
+            const std::string shown(
+                without_trailing_spaces(shown_text(text_of(quil::consultation_line(run, slot)))));
+            if (ignore_blanks && shown.empty()) continue;
+            text += case_line("expect", shown);
+        }
+        if (c.how == run_ending::past_end) text += "outcome: ended\n";
+        written = written && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    });
+    return written && std::fflush(out) == 0 && std::ferror(out) == 0;
 }
 
 bool write_all(std::FILE* out, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+}
+
+// ---- Reporting -------------------------------------------------------------
+
+struct case_result {
+    const test_case* tested;
+    std::string reasons;  // empty when it passed
+    std::string trace;    // with --trace
+};
+
+// The trace of a case: the program run again by mq run --trace, fed the
+// answers the case typed in the order it typed them, one a line.
+std::string trace_of(const char* name, const std::vector<std::string>& given) {
+    std::string lines;
+    for (const std::string& answer : given)
+        lines.append(cp437_text_to_utf8(answer)).append("\n");
+    std::FILE* answers =
+        lines.empty() ? std::fopen("/dev/null", "re") : fmemopen(lines.data(), lines.size(), "r");
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    std::FILE* quiet = std::fopen("/dev/null", "we");
+    std::string trace;
+    if (answers != nullptr && out != nullptr && quiet != nullptr) {
+        run_options options;
+        options.name = name;
+        options.trace = true;
+        run_command(options, answers, out, quiet);
+        std::fflush(out);
+        trace.assign(text, size);
+    } else {
+        trace = "(no trace: " + std::string(std::strerror(errno)) + ")\n";
+    }
+    for (std::FILE* f : {answers, out, quiet}) {
+        if (f != nullptr) std::fclose(f);
+    }
+    std::free(text);
+    return trace;
+}
+
+// Each line of text with a prefix before it.
+std::string prefixed(std::string_view text, std::string_view prefix) {
+    std::string out;
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t end = text.find('\n', from);
+        const std::size_t stop = end == std::string_view::npos ? text.size() : end + 1;
+        out.append(prefix).append(text.substr(from, stop - from));
+        if (end == std::string_view::npos) out += '\n';
+        from = stop;
+    }
+    return out;
+}
+
+// UTF-8 text in XML: the five characters with a meaning escaped.
+std::string xml_text(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// The reasons without their indent, for a one-line summary.
+std::string first_reason(const std::string& reasons) {
+    const std::string_view first = std::string_view(reasons).substr(0, reasons.find('\n'));
+    return std::string(trimmed(first));
+}
+
+std::string text_report(const std::vector<case_result>& results, const std::string& coverage,
+                        int passed, int failed) {
+    std::string report;
+    for (const case_result& r : results) {
+        report += (r.reasons.empty() ? "PASS " : "FAIL ") + r.tested->name + "\n" + r.reasons;
+        report += r.trace;
+    }
+    report += coverage;
+    report += std::to_string(passed) + " passed, " + std::to_string(failed) + " failed\n";
+    return report;
+}
+
+// The Test Anything Protocol: the plan, then "ok" or "not ok" for each case
+// with its reasons and trace as comments, the coverage and the counts too.
+std::string tap_report(const std::vector<case_result>& results, const std::string& coverage,
+                       int passed, int failed) {
+    std::string report = "TAP version 13\n1.." + std::to_string(results.size()) + "\n";
+    int number = 0;
+    for (const case_result& r : results) {
+        report += (r.reasons.empty() ? "ok " : "not ok ") + std::to_string(++number) + " - " +
+                  r.tested->name + "\n";
+        report += prefixed(r.reasons, "#");
+        report += prefixed(r.trace, "# ");
+    }
+    report += prefixed(coverage, "# ");
+    report += "# " + std::to_string(passed) + " passed, " + std::to_string(failed) + " failed\n";
+    return report;
+}
+
+// JUnit XML as CI systems read it: one testsuite for the case file, one
+// testcase for each case, its class the program's name (without the
+// extension, whose dot a CI system would read as a package), a failure with
+// the reasons for each that fails.
+std::string junit_report(const std::vector<case_result>& results, const std::string& coverage,
+                         const std::string& case_file, const std::string& program, int failed) {
+    const std::string count = std::to_string(results.size());
+    std::string report = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    report += "<testsuites tests=\"" + count + "\" failures=\"" + std::to_string(failed) + "\">\n";
+    report += "  <testsuite name=\"" + xml_text(case_file) + "\" tests=\"" + count +
+              "\" failures=\"" + std::to_string(failed) + "\" errors=\"0\">\n";
+    for (const case_result& r : results) {
+        report += "    <testcase classname=\"" + xml_text(program) + "\" name=\"" +
+                  xml_text(r.tested->name) + "\"";
+        if (r.reasons.empty() && r.trace.empty()) {
+            report += "/>\n";
+            continue;
+        }
+        report += ">\n";
+        if (!r.reasons.empty()) {
+            report += "      <failure message=\"" + xml_text(first_reason(r.reasons)) + "\">" +
+                      xml_text(r.reasons) + "</failure>\n";
+        }
+        if (!r.trace.empty())
+            report += "      <system-out>" + xml_text(r.trace) + "</system-out>\n";
+        report += "    </testcase>\n";
+    }
+    if (!coverage.empty()) report += "    <system-out>" + xml_text(coverage) + "</system-out>\n";
+    report += "  </testsuite>\n</testsuites>\n";
+    return report;
 }
 
 }  // namespace
@@ -421,8 +722,7 @@ int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
     quil::consultation& run = loaded_program();
     if (options.generate) {
         const quil::exploration paths(run);
-        const std::string cases = generated_cases(run, paths, file);
-        if (!write_all(out, cases)) {
+        if (!write_generated_cases(run, paths, file, out)) {
             std::fprintf(err, "mq: cannot write the cases\n");
             return 2;
         }
@@ -444,23 +744,51 @@ int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
             std::fprintf(err, "%s:%d: error: %s\n", case_file.c_str(), e.line, e.message.c_str());
         return 2;
     }
+    if (options.case_name != nullptr &&
+        std::none_of(cases.begin(), cases.end(),
+                     [&](const test_case& c) { return c.name == options.case_name; })) {
+        std::fprintf(err, "mq: %s: no case is named \"%s\"\n", case_file.c_str(),
+                     options.case_name);
+        return 2;
+    }
 
-    std::string report;
+    std::vector<case_result> results;
     int passed = 0;
     int failed = 0;
     std::set<if_branch> taken;
+    std::set<std::int32_t> recorded;
     for (const test_case& tested : cases) {
-        std::string reasons;
-        run_case(run, tested, reasons);
-        add_taken(run, taken);
-        (reasons.empty() ? passed : failed) += 1;
-        report += (reasons.empty() ? "PASS " : "FAIL ") + tested.name + "\n" + reasons;
+        if (options.case_name != nullptr && tested.name != options.case_name) continue;
+        case_result result = {&tested, {}, {}};
+        std::vector<std::string> given;
+        run_case(run, tested, result.reasons, given);
+        for (std::int32_t j = 1; j < run.next_conclusion; ++j) {
+            taken.emplace(run.sources[j].if_line, run.sources[j].matched);
+            recorded.insert(run.sources[j].conclusion_line);
+        }
+        (result.reasons.empty() ? passed : failed) += 1;
+        if (options.trace) result.trace = trace_of(options.name, given);
+        results.push_back(std::move(result));
     }
+    std::string coverage;
     if (options.coverage) {
         const quil::exploration paths(run);
-        report += coverage_report(run, paths, file, taken);
+        coverage = coverage_report(run, paths, file, taken, recorded);
     }
-    report += std::to_string(passed) + " passed, " + std::to_string(failed) + " failed\n";
+    std::string report;
+    switch (options.format) {
+        case test_format::text:
+            report = text_report(results, coverage, passed, failed);
+            break;
+        case test_format::tap:
+            report = tap_report(results, coverage, passed, failed);
+            break;
+        case test_format::junit:
+            report = junit_report(
+                results, coverage, case_file,
+                file.substr(0, file.size() - std::strlen(quil::program_extension)), failed);
+            break;
+    }
     if (!write_all(out, report)) {
         std::fprintf(err, "mq: cannot write the results\n");
         return 2;

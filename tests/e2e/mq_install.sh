@@ -23,7 +23,8 @@ status=$?
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected_files" ] ||
     e2e_fail "installed files differ: $(diff <(echo "$installed") <(echo "$expected_files"))"
-for example in car.MQP animals.MQP car.MQT animals.MQT; do
+for example in car.MQP animals.MQP car.MQT animals.MQT tennis.MQP tennis.MQT leapyear.MQP \
+    leapyear.MQT; do
     cmp -s "$MQ_SOURCE/examples/$example" "$prefix/share/morvalinqua/$example" ||
         e2e_fail "installed $example differs from examples/"
 done

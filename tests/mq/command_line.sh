@@ -121,7 +121,8 @@ grep -q '^  help \[COMMAND\]' "$tmp/general" && grep -q '^  --version' "$tmp/gen
     fail "mq --help does not list help and --version: $(cat "$tmp/general")"
 grep -qx 'Usage: mq run PROGRAM \[--answers FILE\] \[--format text|json\] \[--explain\] \[--trace\]' \
     "$tmp/run.help" || fail "mq run --help: $(head -1 "$tmp/run.help")"
-grep -qx 'Usage: mq test PROGRAM \[--coverage | --generate\]' "$tmp/test.help" ||
+grep -qx 'Usage: mq test PROGRAM \[--coverage\] \[--format text|tap|junit\] \[--case CASE\] \[--trace\] | --generate' \
+    "$tmp/test.help" ||
     fail "mq test --help: $(head -1 "$tmp/test.help")"
 
 # mq(1)'s OPTIONS section names every option that a command's help lists,
@@ -172,6 +173,8 @@ run car --bogus|mq run: unrecognized option '--bogus'
 check car --bogus=1|mq check: unrecognized option '--bogus=1'
 test car -x|mq test: invalid option -- 'x'
 test car --coverage --generate|mq test: options '--coverage' and '--generate' exclude each other
+test car --generate --trace|mq test: options '--trace' and '--generate' exclude each other
+test car --format xml|mq test: invalid argument 'xml' for '--format'
 run car --format xml|mq run: invalid argument 'xml' for '--format'
 run car --format=|mq run: invalid argument '' for '--format'
 run car --answers|mq run: option '--answers' requires an argument

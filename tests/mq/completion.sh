@@ -24,6 +24,7 @@ printf 'CLS\r\n' > lower.mqp
 printf 'CLS\r\n' > .MQP
 mkdir folder.MQP
 touch answers.txt
+printf 'default: no\r\ntest: cold start\r\nexpect: x\r\ntest:  warm\r\ntest: cold  \r\n' > car.MQT
 
 # Each case: the words after mq, the last one being completed (a trailing
 # space: an empty word), '|', and the replies, sorted, ',' between. Each is
@@ -75,7 +76,11 @@ run --explain c|car
 run car --explain |
 test car --|@options test
 graph --|@options graph
-test car --c|--coverage
+test car --c|--case,--coverage
+test car --co|--coverage
+test car --case |cold,cold\ start,warm
+test car --case c|cold,cold\ start
+test --case w|
 CASES
 
 [ $failed -eq 0 ] && echo ok

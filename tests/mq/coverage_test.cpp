@@ -25,6 +25,10 @@ const std::string two_questions =
            "Check the battery", "ASK", "Is there fuel?", "IF", "yes", "Fill the tank",
            "Check the plugs", "CONCLUSIONS", "END"});
 
+// One question, two IFs whose differing conclusions are empty.
+const std::string blank_differs =
+    saved({"ASK", "Which?", "IF", "a", "", "It is A", "IF", "b", "", "It is B", "CONCLUSIONS"});
+
 tool_result test_of(const char* name, bool coverage, bool generate) {
     test_options options;
     options.name = name;
@@ -50,9 +54,13 @@ TEST_F(Coverage, NamesEachBranchNoCaseTookThenCountsThem) {
          "PASS t\n"
          "p.MQP:4: note: the IF's branch for an answer that differs from \"no\" is never taken "
          "[uncovered]\n"
+         "p.MQP:6: note: the conclusion \"The starter motor works\" is never recorded "
+         "[uncovered]\n"
          "p.MQP:10: note: the IF's branch for an answer that matches \"yes\" is never taken "
          "[uncovered]\n"
+         "p.MQP:13: note: the conclusion \"Check the plugs\" is never recorded [uncovered]\n"
          "2 of 4 IF branches taken\n"
+         "2 of 4 conclusions recorded\n"
          "1 passed, 0 failed\n"},
         // The IF before any ASK compares the empty answer, which never
         // equals "x": only what an answer can give counts.
@@ -63,9 +71,25 @@ TEST_F(Coverage, NamesEachBranchNoCaseTookThenCountsThem) {
          "PASS t\n"
          "p.MQP:7: note: the IF's branch for an answer that differs from \"a\" is never taken "
          "[uncovered]\n"
+         "p.MQP:9: note: the conclusion \"F1\" is never recorded [uncovered]\n"
          "p.MQP:11: note: the IF's branch for an answer that matches \"b\" is never taken "
          "[uncovered]\n"
+         "p.MQP:14: note: the conclusion \"T2\" is never recorded [uncovered]\n"
          "3 of 5 IF branches taken\n"
+         "3 of 5 conclusions recorded\n"
+         "1 passed, 0 failed\n"},
+        // An empty conclusion is no result to test: its branch is noted,
+        // the conclusion is not.
+        {"conclusions without text are not counted", blank_differs,
+         "test: t\nask: Which?\nanswer: a\nexpect: It is A\nexpect:\n",
+         "PASS t\n"
+         "p.MQP:3: note: the IF's branch for an answer that differs from \"a\" is never taken "
+         "[uncovered]\n"
+         "p.MQP:7: note: the IF's branch for an answer that matches \"b\" is never taken "
+         "[uncovered]\n"
+         "p.MQP:10: note: the conclusion \"It is B\" is never recorded [uncovered]\n"
+         "2 of 4 IF branches taken\n"
+         "1 of 2 conclusions recorded\n"
          "1 passed, 0 failed\n"},
         {"a failing case still counts what it took", two_questions,
          "test: wrong\nask: Does the engine turn over?\nanswer: yes\nask: Is there fuel?\n"
@@ -80,6 +104,7 @@ TEST_F(Coverage, NamesEachBranchNoCaseTookThenCountsThem) {
          "                  actual   \"Check the plugs\"\n"
          "PASS right\n"
          "4 of 4 IF branches taken\n"
+         "4 of 4 conclusions recorded\n"
          "1 passed, 1 failed\n"},
     };
     for (const auto& c : cases) {
@@ -100,26 +125,52 @@ TEST_F(Coverage, GeneratesCasesNamedAfterWhatTheyTake) {
     EXPECT_EQ(r.out,
               "# Cases for p.MQP made by mq test --generate: each expects what the\n"
               "# program does now. Check each one before you rely on it.\n"
+              "# A question a case does not list is answered with the default.\n"
+              "default:\n"
               "\n"
+              // The case for a differing answer types a real one.
               "test: line 4, an answer that differs from \"no\"\n"
-              "# also takes line 10, an answer that differs from \"yes\"\n"
-              "ask: Does the engine turn over?\n"
-              "answer:\n"
-              "ask: Is there fuel?\n"
-              "answer:\n"
-              "expect: The starter motor works\n"
-              "expect: Fill the tank\n"
-              "\n"
-              "test: line 4, an answer that matches \"no\"\n"
               "# also takes line 10, an answer that matches \"yes\"\n"
               "ask: Does the engine turn over?\n"
-              "answer: no\n"
+              "answer: yes\n"
               "ask: Is there fuel?\n"
               "answer: yes\n"
+              "expect: The starter motor works\n"
+              "expect: Check the plugs\n"
+              "\n"
+              "test: line 4, an answer that matches \"no\"\n"
+              "# also takes line 10, an answer that differs from \"yes\"\n"
+              "ask: Does the engine turn over?\n"
+              "answer: no\n"
               "expect: Check the battery\n"
-              "expect: Check the plugs\n");
+              "expect: Fill the tank\n");
     // No case file is read, and none is written.
     EXPECT_EQ(listing(), "p.MQP\n");
+}
+
+// A flattened tree: the file leaves the empty conclusions out, and the case
+// for a differing answer types the other IF's expected answer.
+TEST_F(Coverage, GeneratedCasesLeaveOutTheEmptyConclusions) {
+    write_file("p.MQP", blank_differs);
+    const tool_result r = test_of("p", false, true);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "# Cases for p.MQP made by mq test --generate: each expects what the\n"
+              "# program does now. Check each one before you rely on it.\n"
+              "# Only the conclusions with text are listed and compared.\n"
+              "blanks: ignore\n"
+              "\n"
+              "test: line 3, an answer that differs from \"a\"\n"
+              "# also takes line 7, an answer that matches \"b\"\n"
+              "ask: Which?\n"
+              "answer: b\n"
+              "expect: It is B\n"
+              "\n"
+              "test: line 3, an answer that matches \"a\"\n"
+              "# also takes line 7, an answer that differs from \"b\"\n"
+              "ask: Which?\n"
+              "answer: a\n"
+              "expect: It is A\n");
 }
 
 // A random program: keyword lines, near misses, texts, expected answers
@@ -161,7 +212,8 @@ std::string random_program(std::mt19937& random) {
 // reports every branch taken.
 TEST_F(Coverage, GeneratedCasesPassAndTakeEveryBranch) {
     std::mt19937 random(1812);
-    static const std::regex counted(R"(\n([0-9]+) of ([0-9]+) IF branches taken\n)");
+    static const std::regex counted(
+        R"(\n([0-9]+) of ([0-9]+) IF branches taken\n([0-9]+) of ([0-9]+) conclusions recorded\n)");
     for (int round = 0; round < 200; ++round) {
         const std::string program = random_program(random);
         SCOPED_TRACE(program);
@@ -174,6 +226,7 @@ TEST_F(Coverage, GeneratedCasesPassAndTakeEveryBranch) {
         std::smatch m;
         ASSERT_TRUE(std::regex_search(r.out, m, counted)) << r.out;
         EXPECT_EQ(m[1].str(), m[2].str()) << generated.out << r.out;
+        EXPECT_EQ(m[3].str(), m[4].str()) << generated.out << r.out;
         EXPECT_EQ(r.out.find("[uncovered]"), std::string::npos) << r.out;
         if (HasFailure()) break;
     }
@@ -275,7 +328,8 @@ TEST_F(Graph, GraphvizDrawsEveryTextAsItIs) {
 TEST_F(Graph, GraphvizReadsTheGraphOfGeneratedPrograms) {
     if (!have_graphviz()) GTEST_SKIP() << "Graphviz (dot) is not installed";
     std::mt19937 random(1912);
-    static const std::regex counted(R"(\n([0-9]+) of ([0-9]+) IF branches taken\n)");
+    static const std::regex counted(
+        R"(\n([0-9]+) of ([0-9]+) IF branches taken\n([0-9]+) of ([0-9]+) conclusions recorded\n)");
     static const std::regex branch_edge(R"re(\[label="(matches|differs)"\])re");
     for (int round = 0; round < 40; ++round) {
         const std::string program = random_program(random);
@@ -293,6 +347,67 @@ TEST_F(Graph, GraphvizReadsTheGraphOfGeneratedPrograms) {
         const auto edges = std::distance(
             std::sregex_iterator(r.out.begin(), r.out.end(), branch_edge), std::sregex_iterator());
         EXPECT_EQ(std::to_string(edges), m[2].str()) << r.out;
+        if (HasFailure()) break;
+    }
+}
+
+// The graph's edges are exactly the steps the generated cases take, one
+// after another, as their traces show them: the cases take every branch,
+// and from each branch the run goes on one way only.
+TEST_F(Graph, EdgesAreTheStepsTheGeneratedCasesTake) {
+    std::mt19937 random(2026);
+    static const std::regex edge(
+        R"re(\n    ([a-z]+[0-9]+) -> ([a-z]+[0-9]+)(?: \[label="([a-z]+)"\])?;)re");
+    static const std::regex step(
+        R"re(^([0-9]+): (ASK|IF|CONCLUSIONS)(?:.*: (matches|differs), recorded line ([0-9]+))?)re");
+    for (int round = 0; round < 150; ++round) {
+        std::string program = random_program(random);
+        // The trace names file lines, the graph slots: the same while no
+        // line is split and no operand lies past the last line.
+        if (program.find(std::string(45, 'L')) != std::string::npos) continue;
+        program += "END\r\nEND\r\nEND\r\n";
+        SCOPED_TRACE(program);
+        write_file("g.MQP", program);
+        std::set<std::string> drawn;
+        const std::string graph = graph_of("g").out;
+        for (auto it = std::sregex_iterator(graph.begin(), graph.end(), edge);
+             it != std::sregex_iterator(); ++it)
+            drawn.insert((*it)[1].str() + ">" + (*it)[2].str() + ">" + (*it)[3].str());
+        write_file("g.MQT", test_of("g", false, true).out);
+        test_options traced;
+        traced.name = "g";
+        traced.trace = true;
+        const std::string out =
+            run_tool([&](auto o, auto e) { return test_command(traced, o, e); }).out;
+        std::set<std::string> taken;
+        std::string previous;
+        auto step_to = [&](const std::string& node, const std::string& label) {
+            if (!previous.empty()) taken.insert(previous + ">" + node + ">" + label);
+            previous = node;
+        };
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (line.rfind("PASS ", 0) == 0 || line.rfind("FAIL ", 0) == 0) {
+                // The run before this case ended past its last line unless
+                // its last step was a CONCLUSIONS line.
+                if (!previous.empty() && previous.rfind("conclusions", 0) != 0) step_to("end0", "");
+                previous.clear();
+                continue;
+            }
+            if (!std::regex_search(line, m, step)) continue;
+            const int at = std::stoi(m[1].str());
+            if (m[2] == "ASK") {
+                step_to("question" + std::to_string(at + 1), "");
+            } else if (m[2] == "IF") {
+                step_to("if" + std::to_string(at), "");
+                step_to("conclusion" + m[4].str(), m[3].str());
+            } else {
+                step_to("conclusions" + std::to_string(at), "");
+            }
+        }
+        if (!previous.empty() && previous.rfind("conclusions", 0) != 0) step_to("end0", "");
+        EXPECT_EQ(drawn, taken) << graph << out;
         if (HasFailure()) break;
     }
 }

@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; failed=1; }
 
 mkdir "$tmp/made" "$tmp/run"
 bash "$source_dir/examples/make-examples.sh" "$bin/editor" "$tmp/made" || fail "make-examples.sh failed"
-for example in car animals; do
+for example in car animals tennis leapyear; do
     cmp "$source_dir/examples/$example.MQP" "$tmp/made/$example.MQP" ||
         fail "examples/$example.MQP is not what the editor saves"
 done
@@ -109,12 +109,22 @@ check "$bin/runner" animals "$hen" \
     "It eats no meat" "It does not graze" "It is awake by day" "It lives in a herd or flock" \
     "It is a farm animal" "It is not a pet"
 
-# The examples' cases pass, each case on a line of its own.
-for example in car animals; do
-    timeout 10 "$bin/mq" test $example > test.txt 2>&1
+# The examples' cases pass, each case on a line of its own; the worked
+# examples' cases take every branch and record every conclusion, and their
+# graphs are what mq graph draws now.
+for example in car:2 animals:2 tennis:6 leapyear:9; do
+    name=${example%:*}
+    timeout 10 "$bin/mq" test "$name" > test.txt 2>&1
     status=$?
-    [ $status -eq 0 ] && [ "$(tail -n 1 test.txt)" = "2 passed, 0 failed" ] ||
-        fail "mq test $example: status $status: $(cat test.txt)"
+    [ $status -eq 0 ] && [ "$(tail -n 1 test.txt)" = "${example#*:} passed, 0 failed" ] ||
+        fail "mq test $name: status $status: $(cat test.txt)"
+done
+for example in tennis leapyear; do
+    timeout 10 "$bin/mq" test $example --coverage > test.txt 2>&1
+    ! grep -q uncovered test.txt || fail "mq test $example --coverage: $(cat test.txt)"
+    timeout 10 "$bin/mq" graph $example > graph.dot 2>&1
+    cmp -s graph.dot "$source_dir/examples/$example.dot" ||
+        fail "examples/$example.dot is not what mq graph draws: $(diff graph.dot "$source_dir/examples/$example.dot")"
 done
 
 # The README's batch example, as written, from the project root: the

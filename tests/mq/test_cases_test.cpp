@@ -37,6 +37,10 @@ const std::string no_conclusions = saved({"ASK", "Q?", "IF", "a", "F", "T", "END
 const std::string padded_question = saved(
     {"ASK", "Caf\x82 open?" + std::string(20, ' '), "IF", "yes", "Closed", "Open", "CONCLUSIONS"});
 
+// One question, two IFs whose differing conclusions are empty.
+const std::string blank_differs =
+    saved({"ASK", "Which?", "IF", "a", "", "It is A", "IF", "b", "", "It is B", "CONCLUSIONS"});
+
 tool_result test_of(const char* name, test_options options = {}) {
     options.name = name;
     return run_tool([&](auto out, auto err) { return test_command(options, out, err); });
@@ -81,7 +85,8 @@ TEST_F(TestCommand, RunsEachCaseAndSaysWhyOneFails) {
          "expect: first yes\nexpect: second yes\n",
          "FAIL too many\n"
          "  the ask: on line 6, \"Again?\", is not used: the question is asked 2 times\n"
-         "  the ask: on line 8, \"Elsewhere?\", is never asked\n"
+         "  the ask: on line 8, \"Elsewhere?\", is never asked: the run stopped at line 13 "
+         "first\n"
          "0 passed, 1 failed\n",
          1},
         {"conclusions that differ, position by position", two_questions,
@@ -139,6 +144,54 @@ TEST_F(TestCommand, RunsEachCaseAndSaysWhyOneFails) {
          "expect: The starter motor works\nexpect: Check the plugs\n",
          "PASS spaced\n1 passed, 0 failed\n", 0},
         {"a file without cases", two_questions, "# nothing yet\n", "0 passed, 0 failed\n", 0},
+        // A renamed question: the run stops at it, and the stale ask: that
+        // no longer names it is named first, with where the run stopped.
+        {"a stale ask: is named before the question that stopped the run", two_questions,
+         "test: renamed\nask: Does the engine turn over?\nanswer: no\n"
+         "ask: Is there petrol?\nanswer: yes\nexpect: Check the battery\nexpect: Check the plugs\n",
+         "FAIL renamed\n"
+         "  the ask: on line 4, \"Is there petrol?\", is never asked: the run stopped at line 9 "
+         "first\n"
+         "  no answer for the question on line 9: \"Is there fuel?\"\n"
+         "  the conclusions differ:\n"
+         "    conclusion 2: expected \"Check the plugs\"\n"
+         "                  actual   (none)\n"
+         "0 passed, 1 failed\n",
+         1},
+        // default: answers what a case does not list; the file's holds for
+        // every case, a case's own for that case.
+        {"default: before the first case and inside one", two_questions,
+         "default: yes\n"
+         "test: all yes\nexpect: The starter motor works\nexpect: Check the plugs\n"
+         "test: own default\ndefault: no\nexpect: Check the battery\nexpect: Fill the tank\n"
+         "test: listed beats default\nask: Is there fuel?\nanswer: no\n"
+         "expect: The starter motor works\nexpect: Fill the tank\n",
+         "PASS all yes\nPASS own default\nPASS listed beats default\n3 passed, 0 failed\n", 0},
+        {"an empty default: is the empty answer", two_questions,
+         "test: nothing typed\ndefault:\nexpect: The starter motor works\nexpect: Fill the tank\n",
+         "PASS nothing typed\n1 passed, 0 failed\n", 0},
+        // blanks: ignore compares only the conclusions with text.
+        {"blanks: ignore, file-wide and per case", blank_differs,
+         "blanks: ignore\n"
+         "test: second\nask: Which?\nanswer: b\nexpect: It is B\n"
+         "test: kept\nblanks: keep\nask: Which?\nanswer: b\nexpect:\nexpect: It is B\n"
+         "test: wrong\nask: Which?\nanswer: a\nexpect: It is B\n",
+         "PASS second\nPASS kept\nFAIL wrong\n"
+         "  the conclusions with text differ:\n"
+         "    conclusion 1: expected \"It is B\"\n"
+         "                  actual   \"It is A\"\n"
+         "2 passed, 1 failed\n",
+         1},
+        {"without blanks: ignore every empty conclusion counts", blank_differs,
+         "test: second\nask: Which?\nanswer: b\nexpect: It is B\n",
+         "FAIL second\n"
+         "  the conclusions differ:\n"
+         "    conclusion 1: expected \"It is B\"\n"
+         "                  actual   \"\"\n"
+         "    conclusion 2: expected (none)\n"
+         "                  actual   \"It is B\"\n"
+         "0 passed, 1 failed\n",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,11 +218,11 @@ TEST_F(TestCommand, NamesEachMalformedLineAndRunsNothing) {
         {"test: t\nask: Q?\nanswer: a\nanswer: b\n",
          "4: error: answer: has no ask: line before it\n"},
         {"test: t\nExpect: T\n",
-         "2: error: a line starts with test:, ask:, answer:, expect: or outcome: (or # for a "
-         "comment)\n"},
+         "2: error: a line starts with test:, ask:, answer:, expect:, outcome:, default: or "
+         "blanks: (or # for a comment)\n"},
         {"test: t\nexpect T\n",
-         "2: error: a line starts with test:, ask:, answer:, expect: or outcome: (or # for a "
-         "comment)\n"},
+         "2: error: a line starts with test:, ask:, answer:, expect:, outcome:, default: or "
+         "blanks: (or # for a comment)\n"},
         {"test: t\noutcome: done\n",
          "2: error: outcome: is conclusions, ended or out-of-answers\n"},
         {"test: t\noutcome: ended\noutcome: ended\n",
@@ -183,10 +236,17 @@ TEST_F(TestCommand, NamesEachMalformedLineAndRunsNothing) {
          "3: error: the answer is longer than the 40 characters the runner takes\n"},
         {"test: t\nask: Q?\nanswer: 5 \u20ac\n",
          "3: error: the answer holds a character that cannot be typed at the runner\n"},
+        {"test: t\ndefault: a\ndefault: b\n", "3: error: a default: is given already, on line 2\n"},
+        {"default: a\ndefault: b\n", "2: error: a default: is given already, on line 1\n"},
+        {"blanks: all\n", "1: error: blanks: is ignore or keep\n"},
+        {"test: t\nblanks: ignore\nblanks: keep\n",
+         "3: error: a blanks: is given already, on line 2\n"},
+        {"default: " + std::string(41, 'y') + "\n",
+         "1: error: the answer is longer than the 40 characters the runner takes\n"},
         // Every malformed line is named, not only the first.
         {"oops\ntest: t\noutcome: later\n",
-         "1: error: a line starts with test:, ask:, answer:, expect: or outcome: (or # for a "
-         "comment)\n"
+         "1: error: a line starts with test:, ask:, answer:, expect:, outcome:, default: or "
+         "blanks: (or # for a comment)\n"
          "3: error: outcome: is conclusions, ended or out-of-answers\n"},
     };
     write_file("car.MQP", no_conclusions);
@@ -243,6 +303,98 @@ TEST_F(TestCommand, RefusesWhatIsNoCaseFile) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
     }
+}
+
+// The same results for a CI job: TAP with the reasons as comments, JUnit
+// XML with one testcase a case and a failure holding the reasons, the
+// exit status as in text.
+TEST_F(TestCommand, WritesTapAndJunitForACiJob) {
+    write_file("car.MQP", two_questions);
+    write_file("car.MQT",
+               "default: no\n"
+               "test: dead engine, tank full\nask: Is there fuel?\nanswer: yes\n"
+               "expect: Check the battery\nexpect: Check the plugs\n"
+               "test: <wrong> & \"quoted\"\nexpect: Check the battery\n");
+    auto in_format = [](test_format format) {
+        test_options options;
+        options.format = format;
+        return test_of("car", options);
+    };
+    const tool_result t = in_format(test_format::tap);
+    EXPECT_EQ(t.status, 1);
+    EXPECT_EQ(t.out, std::string("TAP version 13\n1..2\nok 1 - dead engine, tank full\n"
+                                 "not ok 2 - <wrong> & \"quoted\"\n") +
+                         "#  the conclusions differ:\n"
+                         "#    conclusion 2: expected (none)\n"
+                         "#                  actual   \"Fill the tank\"\n"
+                         "# 1 passed, 1 failed\n");
+    const tool_result j = in_format(test_format::junit);
+    EXPECT_EQ(j.status, 1);
+    EXPECT_EQ(j.out,
+              std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<testsuites tests=\"2\" failures=\"1\">\n"
+                          "  <testsuite name=\"car.MQT\" tests=\"2\" failures=\"1\" errors=\"0\">\n"
+                          "    <testcase classname=\"car\" name=\"dead engine, tank full\"/>\n"
+                          "    <testcase classname=\"car\" "
+                          "name=\"&lt;wrong&gt; &amp; &quot;quoted&quot;\">\n"
+                          "      <failure message=\"the conclusions differ:\">") +
+                  "  the conclusions differ:\n"
+                  "    conclusion 2: expected (none)\n"
+                  "                  actual   &quot;Fill the tank&quot;\n"
+                  "</failure>\n"
+                  "    </testcase>\n"
+                  "  </testsuite>\n"
+                  "</testsuites>\n");
+    // Every case passing is status 0 in each format.
+    write_file("car.MQT",
+               "test: t\nask: Does the engine turn over?\nanswer: no\n"
+               "ask: Is there fuel?\nanswer: no\n"
+               "expect: Check the battery\nexpect: Fill the tank\n");
+    for (const test_format format : {test_format::text, test_format::tap, test_format::junit})
+        EXPECT_EQ(in_format(format).status, 0);
+}
+
+// --case runs the one case of that name; --trace follows each case with
+// exactly what mq run --trace prints for the answers it typed.
+TEST_F(TestCommand, RunsOneCaseByNameAndTracesItAsMqRunDoes) {
+    write_file("car.MQP", two_questions);
+    write_file("car.MQT",
+               "default: yes\n"
+               "test: first\nask: Does the engine turn over?\nanswer: no\n"
+               "expect: Check the battery\nexpect: Check the plugs\n"
+               "test: second\nask: Is there fuel?\nanswer: no\n"
+               "expect: nothing\n");
+    test_options one;
+    one.case_name = "second";
+    const tool_result r = test_of("car", one);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("first"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.rfind("FAIL second\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\n0 passed, 1 failed\n"), std::string::npos) << r.out;
+
+    one.trace = true;
+    const tool_result traced = test_of("car", one);
+    // The answers the case typed, in order: the default, then its own.
+    write_file("answers.txt", "yes\nno\n");
+    run_options run;
+    run.name = "car";
+    run.answers = "answers.txt";
+    run.trace = true;
+    const tool_result expected =
+        run_tool([&](auto out, auto err) { return run_command(run, stdin, out, err); });
+    ASSERT_NE(expected.out, "");
+    EXPECT_NE(expected.out.find("2: ASK"), std::string::npos) << expected.out;
+    const std::string head = "FAIL second\n";
+    ASSERT_EQ(traced.out.rfind(head, 0), 0u) << traced.out;
+    const std::size_t trace_at = traced.out.find(expected.out);
+    EXPECT_NE(trace_at, std::string::npos) << traced.out;
+    EXPECT_EQ(traced.out.substr(trace_at + expected.out.size()), "0 passed, 1 failed\n");
+
+    one.case_name = "third";
+    const tool_result missing = test_of("car", one);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "mq: car.MQT: no case is named \"third\"\n");
 }
 
 }  // namespace

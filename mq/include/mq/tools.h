@@ -84,10 +84,15 @@ struct run_options {
 // ran out of answers, 2 when the program cannot be read or is too long.
 int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::FILE* err);
 
+enum class test_format : std::uint8_t { text, tap, junit };
+
 struct test_options {
     const char* name = nullptr;
-    bool coverage = false;  // list the IF branches no case took
+    bool coverage = false;  // list the IF branches no case took and the conclusions none recorded
     bool generate = false;  // print a starter case file instead of running one
+    test_format format = test_format::text;
+    const char* case_name = nullptr;  // run only the case of this name
+    bool trace = false;               // show each case's run as mq run --trace does
 };
 
 // mq test: runs the cases of PROGRAM.MQT beside the program. 0 when every
