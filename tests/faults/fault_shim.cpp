@@ -23,6 +23,7 @@
 #include <stdarg.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -158,6 +159,11 @@ int creat(const char* path, mode_t mode) {
 ssize_t write(int fd, const void* bytes, size_t size) {
     if (active && on_disk(fd) && fails(k_write)) return -1;
     return real<ssize_t (*)(int, const void*, size_t)>("write")(fd, bytes, size);
+}
+
+ssize_t writev(int fd, const struct iovec* parts, int count) {
+    if (active && on_disk(fd) && fails(k_write)) return -1;
+    return real<ssize_t (*)(int, const struct iovec*, int)>("writev")(fd, parts, count);
 }
 
 ssize_t pwrite(int fd, const void* bytes, size_t size, off_t at) {

@@ -316,6 +316,10 @@ void nothing(const fs::path&) {}
 void an_old_program(const fs::path& w) {
     write(w / "P.MQP", program_text);
 }
+// A last line without its line end, which the append must not join.
+void a_program_without_its_last_line_end(const fs::path& w) {
+    write(w / "P.MQP", "CLS\r\nEND");
+}
 void an_old_setup(const fs::path& w) {
     write(w / "KB.INF", "Old\r\n");
 }
@@ -346,6 +350,12 @@ const scenario scenarios[] = {
      false,
      an_old_program,
      with_tmp({{"P.MQP", program_text + saved}})},
+    {"SaveAfterALastLineWithoutItsEnd",
+     {"editor"},
+     save_keys,
+     false,
+     a_program_without_its_last_line_end,
+     with_tmp({{"P.MQP", "CLS\r\nEND\r\n" + saved}})},
     {"CreatorToANewFile",
      {"creator"},
      setup_keys,
