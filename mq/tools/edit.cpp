@@ -124,6 +124,16 @@ int edit_command(const char* name, const char* editor, const edit_console& conso
             std::fprintf(console.err, "mq: %s is unchanged\n", file.c_str());
             return 1;
         }
+        // Unanswered, the text is kept beside the file as a changed file's
+        // is, or, where it has no code page 437 form, in the private copy.
+        if (next == choice::keep) {
+            const std::string kept =
+                can_save ? keep_text(target, converted, mode, copy) : copy.keep();
+            std::fprintf(console.err, "mq: %s%s is not replaced; your text is in %s\n",
+                         console.in == nullptr ? "no terminal to ask what to do, so " : "",
+                         file.c_str(), kept.c_str());
+            return 1;
+        }
 
         // Someone else's change made while the editor ran is not overwritten
         // unless the user, asked at the terminal, says so.

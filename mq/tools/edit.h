@@ -127,10 +127,11 @@ std::string keep_text(const std::string& target, std::string_view bytes, mode_t 
 
 // ---- edit_dialogue.cpp: the questions asked at the terminal
 
-enum class choice : std::uint8_t { edit_again, discard, save };
+enum class choice : std::uint8_t { edit_again, discard, save, keep };
 
 // After a check that found something: edit again, discard, or (when the
-// text can be saved at all) save anyway. Without a terminal, discard.
+// text can be saved at all) save anyway. Without a terminal, or at the end
+// of input before an answer, keep: the text is no one's to throw away.
 choice ask_what_now(const edit_console& console, bool can_save);
 
 // After a change made meanwhile: true when the user says to replace the

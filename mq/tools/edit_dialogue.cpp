@@ -43,14 +43,12 @@ char ask_letter(const edit_console& console, const char* question, std::string_v
 }  // namespace
 
 choice ask_what_now(const edit_console& console, bool can_save) {
-    if (console.in == nullptr) {
-        std::fprintf(console.err, "mq: no terminal to ask what to do, so the edit is discarded\n");
-        return choice::discard;
-    }
+    if (console.in == nullptr) return choice::keep;
     for (;;) {
         const char letter = ask_letter(console, what_now, "eds");
+        if (letter == 0) return choice::keep;
         if (letter == 'e') return choice::edit_again;
-        if (letter == 0 || letter == 'd') return choice::discard;
+        if (letter == 'd') return choice::discard;
         if (can_save) return choice::save;
         std::fprintf(console.err,
                      "mq: the text cannot be saved until it has a code page 437 form\n");

@@ -172,7 +172,8 @@ TEST_F(Edit, AFailingEditorChangesNothing) {
 }
 
 // A text with a problem: the diagnostics, then the question, answered line
-// by line; without a terminal or at the end of input the edit is discarded.
+// by line. Without a terminal, or at the end of input before an answer, the
+// text is kept beside the file, which stays as it was.
 TEST_F(Edit, AProblemAsksWhatNow) {
     make_editor(
         "if [ $turn = 1 ]; then printf 'print\\nhello\\n' > \"$f\"; "
@@ -184,18 +185,32 @@ TEST_F(Edit, AProblemAsksWhatNow) {
         int status;
         std::string file;
         int questions;
+        const char* told;  // the last line on standard error
     } cases[] = {
-        {nullptr, 1, clean, 0}, {"", 1, clean, 1},         {"d\n", 1, clean, 1},
-        {"s\n", 0, bad, 1},     {"what\n s\n", 0, bad, 2}, {"e\n", 0, good, 1},
+        {nullptr, 1, clean, 0,
+         "mq: no terminal to ask what to do, so p.MQP is not replaced; your text is in "
+         "p-edited.MQP\n"},
+        {"", 1, clean, 1, "mq: p.MQP is not replaced; your text is in p-edited.MQP\n"},
+        {"d\n", 1, clean, 1, "mq: p.MQP is unchanged\n"},
+        {"s\n", 0, bad, 1, ""},
+        {"what\n s\n", 0, bad, 2, ""},
+        {"e\n", 0, good, 1, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answers == nullptr ? "no terminal" : c.answers);
         write_file("p.MQP", clean);
         fs::remove("runs.txt");
+        fs::remove("p-edited.MQP");
         const tool_result r = edit("p", c.answers);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(contents("p.MQP"), c.file);
         EXPECT_EQ(r.err.rfind("p.MQP:1: warning: \"print\" is no statement", 0), 0u) << r.err;
+        EXPECT_TRUE(r.err.ends_with(c.told)) << r.err;
+        const bool kept = std::string(c.told).find("p-edited.MQP") != std::string::npos;
+        EXPECT_EQ(fs::exists("p-edited.MQP"), kept);
+        if (kept) {
+            EXPECT_EQ(contents("p-edited.MQP"), bad);
+        }
         std::size_t asked = 0;
         for (std::size_t at = r.out.find("What now? (e)dit again, (d)iscard, (s)ave anyway");
              at != std::string::npos; at = r.out.find("What now?", at + 1)) {
