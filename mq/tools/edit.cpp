@@ -90,6 +90,8 @@ int edit_command(const char* name, const char* editor, const edit_console& conso
                      reason.empty() ? std::strerror(errno) : reason.c_str());
         return 1;
     }
+    // From the editor on, the copy may hold the only copy of the user's work.
+    keep_on_signals(true);
     for (;;) {
         const int editor_status = run_editor(editor, copy.path().c_str());
         if (editor_status != 0) {
@@ -99,8 +101,11 @@ int edit_command(const char* name, const char* editor, const edit_console& conso
         }
         std::string edited;
         if (!quil::read_program_file(copy.path().c_str(), edited, reason)) {
-            std::fprintf(console.err, "mq: %s: %s; %s is unchanged\n", copy.path().c_str(),
-                         reason.c_str(), file.c_str());
+            // Whatever the editor left (a text too long to take, say) is kept.
+            const std::string where = copy.path();
+            const std::string kept = copy.keep();
+            std::fprintf(console.err, "mq: %s: %s; %s is unchanged; what you saved is in %s\n",
+                         where.c_str(), reason.c_str(), file.c_str(), kept.c_str());
             return 1;
         }
         if (edited == original) {
@@ -162,6 +167,7 @@ int edit_command(const char* name, const char* editor, const edit_console& conso
             }
             return 1;
         }
+        keep_on_signals(false);
         return 0;
     }
 }

@@ -6,6 +6,7 @@
 // edit.cpp puts them together.
 #pragma once
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -45,27 +46,50 @@ int run_editor(const char* editor, const char* path);
 // ---- edit_signals.cpp: a signal while the private copy exists
 
 // From now until stop_watching_signals, a hang-up, Ctrl-C, quit or kill
-// removes the file path and the folder before mq ends by the signal. Both
-// must fit in PATH_MAX; returns false when they do not.
-bool watch_signals(const std::string& path, const std::string& folder);
+// ends mq by that signal after dealing with the copy at path in folder
+// (whose lock is held by the descriptor lock): removed, or, once
+// keep_on_signals(true), kept by renaming the folder to kept_as and said on
+// standard error. Each must fit in PATH_MAX; returns false when one does not.
+bool watch_signals(const std::string& path, const std::string& folder, int lock,
+                   const std::string& kept_as);
+
+// Whether the copy may now hold the user's work, from the editor's start
+// until the text is safe elsewhere.
+void keep_on_signals(bool keep);
 
 // Puts back what the signals did before watch_signals.
 void stop_watching_signals();
+
+// The watched signals wait while one of these lives, so that a step that
+// moves the copy is never cut in two.
+class signals_held {
+  public:
+    signals_held();
+    signals_held(const signals_held&) = delete;
+    signals_held& operator=(const signals_held&) = delete;
+    ~signals_held();
+
+  private:
+    sigset_t before_;
+};
 
 // ---- edit_copy.cpp: the private copy the user edits
 
 // The folder that holds the private copies: $TMPDIR when absolute, else /tmp.
 std::string temporary_folder();
 
-// The folders of earlier mq edits whose process is gone, as a SIGKILL
-// leaves them, are removed from the temporary folder: only a folder named
-// "mq-edit-PID-XXXXXX" that is this user's own, with what lies directly in
-// it. Nothing is followed through a link, and nothing deeper is removed.
+// The folders that earlier mq edits of this user left in the temporary
+// folder when they were killed are removed: only a folder named
+// "mq-edit-PID-XXXXXX" that is provably abandoned work (see open_abandoned
+// in toolkit/new_file.h), with the files directly in it. A live edit's
+// folder stays, whatever its process id says here. Nothing is followed
+// through a link, and nothing deeper is removed.
 void remove_leftover_copies(const std::string& temporary);
 
 // The private folder and file the user edits; removed when done, unless
-// kept because the text could not go anywhere else. The folder's name holds
-// the process id, so that what a killed mq edit left is known by the next.
+// kept because the text could not go anywhere else. The folder is held as
+// work while it is in use: locked by a descriptor that the editor inherits,
+// so that it stays held while the editor lives, and marked.
 class edit_copy {
   public:
     edit_copy() = default;
@@ -86,6 +110,7 @@ class edit_copy {
     std::string temporary_;
     std::string folder_;
     std::string path_;
+    int lock_ = -1;
     bool watching_ = false;
     bool kept_ = false;
 };

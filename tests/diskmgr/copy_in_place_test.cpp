@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "disk_fixture.h"
+#include "toolkit/new_file.h"
 
 namespace mq::diskmgr {
 namespace {
@@ -104,8 +105,9 @@ TEST_F(CopyInPlace, AFullDiskLeavesTheTargetWhole) {
 }
 
 // A copy killed between giving its new file a hidden name and renaming it
-// leaves that file; the next copy into the folder removes it once its
-// process is gone, and nothing else of a like name.
+// leaves that file, claimed as its work; the next copy into the folder
+// removes it once nothing holds it, and nothing else of a like name: a
+// name alone is no proof.
 TEST_F(CopyInPlace, TheNextCopyRemovesWhatAKilledCopyLeft) {
     const pid_t gone = fork();
     ASSERT_GE(gone, 0);
@@ -124,8 +126,19 @@ TEST_F(CopyInPlace, TheNextCopyRemovesWhatAKilledCopyLeft) {
     };
     write_file("a.txt", "A");
     fs::create_directory("sub");
-    for (const std::string& name : removed)
-        write_file("sub/" + name, "x");
+    // Left by a killed process: claimed as work, then no longer held.
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        for (const std::string& name : removed) {
+            const int fd = open(("sub/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd < 0 || hold_as_work(fd, name.c_str()) != 0) _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_EQ(status, 0);
     for (const std::string& name : kept)
         write_file("sub/" + name, "x");
     // Not in the folder copied to; not a plain file.
