@@ -52,6 +52,7 @@ int edit_command(const char* name, const char* editor, const edit_console& conso
         char resolved[PATH_MAX];
         if (realpath(file.c_str(), resolved) != nullptr) target = resolved;
     }
+    remove_leftover_write_backs(target);
     exported_file exported;
     mode_t mode = 0;
     if (exists && stat(target.c_str(), &status) != 0 && errno == ENOENT) {
@@ -161,12 +162,12 @@ int edit_command(const char* name, const char* editor, const edit_console& conso
             std::fprintf(console.err, "mq: cannot write %s: %s%s; your text is in %s\n",
                          file.c_str(), written.reason.c_str(), std::strerror(written.error),
                          kept.c_str());
-            if (!written.backup.empty()) {
-                std::fprintf(console.err, "mq: the old text of %s is in %s\n", file.c_str(),
-                             written.backup.c_str());
-            }
-            return 1;
         }
+        if (!written.backup.empty()) {
+            std::fprintf(console.err, "mq: the old text of %s is in %s\n", file.c_str(),
+                         written.backup.c_str());
+        }
+        if (written.error != 0) return 1;
         keep_on_signals(false);
         return 0;
     }

@@ -124,6 +124,9 @@ struct exported_file {
     std::string bytes;
 };
 
+// Removes what write-backs into target's folder left when they were killed.
+void remove_leftover_write_backs(const std::string& target);
+
 // Whether target is still what was exported: nothing where there was
 // nothing; else the same file (device and inode), of the same size and
 // modification time, holding the same bytes. now gets its status.

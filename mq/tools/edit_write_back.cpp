@@ -85,7 +85,8 @@ int overwrite(int fd, std::string_view bytes) {
 // would keep the old text if a new file took this one's name) or one that
 // a sticky folder keeps for its owner. A backup of the old bytes is made
 // beside it first; after a failure the old bytes are written back and the
-// backup removed, or, where even that fails, the backup stays and is named.
+// backup removed, or, where even that fails, the backup stays and is named,
+// as it is where it cannot be removed.
 void rewrite_in_place(int directory, const split_name& name, std::string_view bytes,
                       write_back_result& result) {
     const descriptor file(open_regular_file(directory, name.base.c_str(), O_RDWR));
@@ -105,11 +106,18 @@ void rewrite_in_place(int directory, const split_name& name, std::string_view by
         result.backup = name.beside(backup);
         return;
     }
-    unlinkat(directory, backup.c_str(), 0);
+    // A backup that cannot be removed stays, and is named.
+    if (unlinkat(directory, backup.c_str(), 0) != 0) result.backup = name.beside(backup);
     fsync(directory);
 }
 
 }  // namespace
+
+void remove_leftover_write_backs(const std::string& target) {
+    const descriptor directory(
+        open(split_name(target).folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0) new_file::remove_leftovers(directory.get(), ".mq-edit");
+}
 
 bool unchanged_since_export(const std::string& target, const exported_file& was, struct stat& now,
                             bool& exists_now) {
@@ -133,8 +141,6 @@ write_back_result write_back(const std::string& target, std::string_view bytes,
         result.error = errno;
         return result;
     }
-    // What write-backs into this folder left when they were killed.
-    new_file::remove_leftovers(directory, ".mq-edit");
     if (now != nullptr) {
         result.error = may_write(directory, name.base.c_str(), *now);
         if (result.error != 0) return result;
