@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,10 @@ TEST_F(CopyInPlace, AFullDiskLeavesTheTargetWhole) {
 // removes it once nothing holds it, and nothing else of a like name: a
 // name alone is no proof.
 TEST_F(CopyInPlace, TheNextCopyRemovesWhatAKilledCopyLeft) {
+    // Work is marked in an extended attribute, without which none is ever
+    // proven abandoned.
+    if (setxattr(".", "user.mq.probe", "1", 1, 0) != 0 && errno == EOPNOTSUPP)
+        GTEST_SKIP() << "this file system keeps no marks";
     const pid_t gone = fork();
     ASSERT_GE(gone, 0);
     if (gone == 0) _exit(0);

@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether files in folder keep extended attributes, which mark work in
+// progress; without them no leftover is ever proven abandoned.
+inline bool keeps_marks(const std::filesystem::path& folder) {
+    const std::filesystem::path probe = folder / ".mq-mark-probe";
+    std::FILE* file = std::fopen(probe.c_str(), "w");
+    if (file != nullptr) std::fclose(file);
+    const bool kept = setxattr(probe.c_str(), "user.mq.probe", "1", 1, 0) == 0;
+    std::remove(probe.c_str());
+    return kept;
+}
 
 // Every entry below a folder: a file's bytes, "<dir>" or "-> target".
 using tree = std::map<std::string, std::string>;
@@ -329,7 +341,8 @@ class Faults : public mq::test_support::fresh_directory,
         if (!faulted.killed && !done && !said_so)
             problems += "the run did not do its work and ended as if it had; ";
         if (f.error < 0) problems += check_signalled(s, f, faulted, now, done);
-        if (leftovers) {
+        // Where no work can be marked, no leftover is proven abandoned.
+        if (leftovers && keeps_marks(work() / "tmp")) {
             run(s, std::nullopt, named);
             for (const auto& [name, bytes] : read_tree(work())) {
                 if (working_file(name) && s.after.count(name) == 0)
@@ -562,6 +575,7 @@ class Sweep : public Faults {
 
 TEST_P(Sweep, TakesOnlyAbandonedWorkOfThisUser) {
     const scenario& s = GetParam();
+    if (!keeps_marks(directory())) GTEST_SKIP() << "this file system keeps no marks on files";
     const pid_t gone = fork();
     ASSERT_GE(gone, 0);
     if (gone == 0) _exit(0);

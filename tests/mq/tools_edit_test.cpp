@@ -10,10 +10,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,17 @@ namespace mq::tools {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether files in folder keep extended attributes, which mark work in
+// progress; without them no leftover is ever proven abandoned.
+inline bool keeps_marks(const std::filesystem::path& folder) {
+    const std::filesystem::path probe = folder / ".mq-mark-probe";
+    std::FILE* file = std::fopen(probe.c_str(), "w");
+    if (file != nullptr) std::fclose(file);
+    const bool kept = setxattr(probe.c_str(), "user.mq.probe", "1", 1, 0) == 0;
+    std::remove(probe.c_str());
+    return kept;
+}
 
 const std::string clean = saved({"PRINT", "Caf\x82", "CONCLUSIONS", "END"});
 
@@ -626,6 +639,7 @@ TEST_F(Edit, ASignalKeepsTheSavedTextAndEndsMqByIt) {
 // one whose id no process here has (as from another PID namespace), nor
 // the folder of a killed mq edit whose editor still runs.
 TEST_F(Edit, TheNextEditRemovesOnlyWhatAKilledOneLeft) {
+    if (!keeps_marks(temporary)) GTEST_SKIP() << "this file system keeps no marks on folders";
     const pid_t gone = fork();
     ASSERT_GE(gone, 0);
     if (gone == 0) _exit(0);

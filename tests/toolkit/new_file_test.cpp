@@ -7,12 +7,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +25,17 @@ namespace mq {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether files in folder keep extended attributes, which mark work in
+// progress; without them no leftover is ever proven abandoned.
+inline bool keeps_marks(const std::filesystem::path& folder) {
+    const std::filesystem::path probe = folder / ".mq-mark-probe";
+    std::FILE* file = std::fopen(probe.c_str(), "w");
+    if (file != nullptr) std::fclose(file);
+    const bool kept = setxattr(probe.c_str(), "user.mq.probe", "1", 1, 0) == 0;
+    std::remove(probe.c_str());
+    return kept;
+}
 
 class NewFile : public test_support::fresh_directory {
   protected:
@@ -157,6 +170,7 @@ pid_t hold_in_child(int directory, const std::string& name, int& to_end) {
 // merely has such a name, nor work that a live process holds, even under a
 // process id that no process here has (as from another PID namespace).
 TEST_F(NewFile, RemovesOnlyWorkItsMakerProvablyLeft) {
+    if (!keeps_marks(".")) GTEST_SKIP() << "this file system keeps no marks on files";
     const pid_t gone = fork();
     ASSERT_GE(gone, 0);
     if (gone == 0) _exit(0);
@@ -210,6 +224,7 @@ TEST_F(NewFile, RemovesOnlyWorkItsMakerProvablyLeft) {
 
 // Work of another user is never this user's to remove, held or not.
 TEST_F(NewFile, LeavesTheWorkOfOtherUsers) {
+    if (!keeps_marks(".")) GTEST_SKIP() << "this file system keeps no marks on files";
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
     const pid_t gone = fork();
     ASSERT_GE(gone, 0);
