@@ -62,12 +62,10 @@ bool edit_copy::make(const std::string& file_name, std::string& reason) {
         folder_.clear();
         return false;
     }
-    // Not closed on exec: the editor holds the folder too.
+    // Not closed on exec: the editor holds the folder too. A folder that
+    // cannot be held is left unmarked, never to be taken for abandoned.
     lock_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (lock_ < 0 || hold_as_work(lock_, folder_.c_str() + temporary_.size() + 1) != 0) {
-        reason = folder_ + ": " + std::strerror(errno);
-        return false;
-    }
+    if (lock_ >= 0) (void)hold_as_work(lock_, folder_.substr(folder_.rfind('/') + 1).c_str());
     path_ = folder_ + "/" + file_name;
     // A hang-up, Ctrl-C or kill while the copy exists leaves nothing
     // behind in the temporary folder but what the user may need.

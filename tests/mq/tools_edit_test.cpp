@@ -269,6 +269,15 @@ TEST_F(Edit, ACharacterWithoutACodePage437FormIsRefusedByLineAndColumn) {
         EXPECT_NE(r.err.find("cannot be saved"), std::string::npos) << r.err;
         EXPECT_EQ(contents("p.MQP"), clean);
     }
+    // Without a terminal, such a text is kept in the private copy, named.
+    const tool_result r = edit("p");
+    EXPECT_EQ(r.status, 1);
+    const std::regex kept(
+        "so p\\.MQP is not replaced; your text is in (/[^\n]*/mq-edit-kept-[^/\n]+/p\\.MQP)\n$");
+    std::smatch where;
+    ASSERT_TRUE(std::regex_search(r.err, where, kept)) << r.err;
+    EXPECT_EQ(contents(where[1]), "PRINT\n\300\201\n");
+    EXPECT_EQ(contents("p.MQP"), clean);
 }
 
 // A new name starts from an empty program; a name that means something to
