@@ -120,6 +120,7 @@ int edit_command(const char* name, const char* editor, const edit_console& conso
         if (!can_save) {
             std::fprintf(console.err, "%s:%s\n", file.c_str(), problem.c_str());
         } else {
+            // The check of the edited text, as mq check makes it.
             const std::vector<diagnostic> found = check_program(converted);
             write_diagnostics(console.err, file, found);
             clean = found.empty();

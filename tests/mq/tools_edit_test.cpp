@@ -200,6 +200,21 @@ TEST_F(Edit, AFailingEditorChangesNothing) {
     EXPECT_EQ(contents("p.MQP"), clean);
 }
 
+// A text that cannot be taken back (too long for a program file, say) is
+// kept in the private copy, named; the file stays as it was.
+TEST_F(Edit, ATextThatCannotBeReadBackIsKept) {
+    write_file("p.MQP", clean);
+    make_editor("head -c 9000000 /dev/zero | tr '\\0' a > \"$f\"");
+    const tool_result r = edit("p");
+    EXPECT_EQ(r.status, 1);
+    const std::regex kept(
+        "p\\.MQP is unchanged; what you saved is in (/[^\n]*/mq-edit-kept-[^/\n]+/p\\.MQP)\n$");
+    std::smatch where;
+    ASSERT_TRUE(std::regex_search(r.err, where, kept)) << r.err;
+    EXPECT_EQ(fs::file_size(where[1].str()), 9000000u);
+    EXPECT_EQ(contents("p.MQP"), clean);
+}
+
 // A text with a problem: the diagnostics, then the question, answered line
 // by line. Without a terminal, or at the end of input before an answer, the
 // text is kept beside the file, which stays as it was.
