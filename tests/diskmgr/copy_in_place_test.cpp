@@ -10,16 +10,14 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "disk_fixture.h"
-#include "toolkit/new_file.h"
+#include "tests/toolkit/held_work.h"
 
 namespace mq::diskmgr {
 namespace {
@@ -111,10 +109,7 @@ TEST_F(CopyInPlace, AFullDiskLeavesTheTargetWhole) {
 // removes it once nothing holds it, and nothing else of a like name: a
 // name alone is no proof.
 TEST_F(CopyInPlace, TheNextCopyRemovesWhatAKilledCopyLeft) {
-    // Work is marked in an extended attribute, without which none is ever
-    // proven abandoned.
-    if (setxattr(".", "user.mq.probe", "1", 1, 0) != 0 && errno == EOPNOTSUPP)
-        GTEST_SKIP() << "this file system keeps no marks";
+    if (!test_support::keeps_marks(".")) GTEST_SKIP() << "this file system keeps no marks";
     const pid_t gone = fork();
     ASSERT_GE(gone, 0);
     if (gone == 0) _exit(0);
@@ -133,18 +128,10 @@ TEST_F(CopyInPlace, TheNextCopyRemovesWhatAKilledCopyLeft) {
     write_file("a.txt", "A");
     fs::create_directory("sub");
     // Left by a killed process: claimed as work, then no longer held.
-    const pid_t killed = fork();
-    ASSERT_GE(killed, 0);
-    if (killed == 0) {
-        for (const std::string& name : removed) {
-            const int fd = open(("sub/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-            if (fd < 0 || hold_as_work(fd, name.c_str()) != 0) _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(killed, &status, 0), killed);
-    ASSERT_EQ(status, 0);
+    std::vector<std::filesystem::path> left;
+    for (const std::string& name : removed)
+        left.push_back("sub/" + name);
+    ASSERT_TRUE(test_support::abandoned(left));
     for (const std::string& name : kept)
         write_file("sub/" + name, "x");
     // Not in the folder copied to; not a plain file.

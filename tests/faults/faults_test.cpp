@@ -19,7 +19,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -38,22 +37,15 @@
 #include <vector>
 
 #include "tests/support/fresh_directory.h"
-#include "toolkit/new_file.h"
+#include "tests/toolkit/held_work.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Whether files in folder keep extended attributes, which mark work in
-// progress; without them no leftover is ever proven abandoned.
-inline bool keeps_marks(const std::filesystem::path& folder) {
-    const std::filesystem::path probe = folder / ".mq-mark-probe";
-    std::FILE* file = std::fopen(probe.c_str(), "w");
-    if (file != nullptr) std::fclose(file);
-    const bool kept = setxattr(probe.c_str(), "user.mq.probe", "1", 1, 0) == 0;
-    std::remove(probe.c_str());
-    return kept;
-}
+using mq::test_support::abandoned;
+using mq::test_support::held_by_a_live_child;
+using mq::test_support::keeps_marks;
 
 // Every entry below a folder: a file's bytes, "<dir>" or "-> target".
 using tree = std::map<std::string, std::string>;
@@ -515,63 +507,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPath, Faults, ::testing::ValuesIn(scenarios),
 // that is gone here, as work from another PID namespace looks), another
 // user's, or merely named like work; only this user's work that nothing
 // holds goes.
-class Sweep : public Faults {
-  protected:
-    // Claims each path as work of this process, as its maker does: a file,
-    // or a folder (a name ending in "/") with a file in it.
-    static bool claim(const std::vector<fs::path>& paths, std::vector<int>& held) {
-        for (const fs::path& given : paths) {
-            const bool folder = given.string().back() == '/';
-            const fs::path path = folder ? given.parent_path() : given;
-            if (folder) {
-                std::error_code error;
-                if (!fs::create_directory(path, error)) return false;
-                write(path / "P.MQP", "work");
-            }
-            const int fd = folder ? open(path.c_str(), O_RDONLY | O_DIRECTORY)
-                                  : open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-            if (fd < 0 || (!folder && ::write(fd, "work", 4) != 4) ||
-                mq::hold_as_work(fd, path.filename().c_str()) != 0)
-                return false;
-            held.push_back(fd);
-        }
-        return true;
-    }
-    // Work claimed by a child that then ends; true when it could.
-    static bool abandoned(const std::vector<fs::path>& paths) {
-        const pid_t child = fork();
-        if (child == 0) {
-            std::vector<int> held;
-            _exit(claim(paths, held) ? 0 : 1);
-        }
-        int status = 0;
-        return child > 0 && waitpid(child, &status, 0) == child && status == 0;
-    }
-    // Work claimed by a child that lives until this test closes end.
-    static pid_t live(const std::vector<fs::path>& paths, int& end) {
-        int keep[2];
-        int ready[2];
-        if (pipe(keep) != 0 || pipe(ready) != 0) return -1;
-        const pid_t child = fork();
-        if (child == 0) {
-            close(keep[1]);
-            close(ready[0]);
-            std::vector<int> held;
-            if (!claim(paths, held) || ::write(ready[1], "h", 1) != 1) _exit(1);
-            char ended;
-            while (read(keep[0], &ended, 1) > 0) {
-            }
-            _exit(0);
-        }
-        close(keep[0]);
-        close(ready[1]);
-        char held = 0;
-        const bool holds = child > 0 && read(ready[0], &held, 1) == 1;
-        close(ready[0]);
-        end = keep[1];
-        return holds ? child : -1;
-    }
-};
+class Sweep : public Faults {};
 
 TEST_P(Sweep, TakesOnlyAbandonedWorkOfThisUser) {
     const scenario& s = GetParam();
@@ -613,7 +549,7 @@ TEST_P(Sweep, TakesOnlyAbandonedWorkOfThisUser) {
     fs::create_directory(w / "tmp" / "mq-edit-3999999-dddddd");
     write(w / "tmp" / "mq-edit-3999999-dddddd" / "P.MQP", "mine");
     int end = -1;
-    const pid_t holder = live(held, end);
+    const pid_t holder = held_by_a_live_child(held, end);
     ASSERT_GT(holder, 0);
 
     tree wanted = read_tree(w);

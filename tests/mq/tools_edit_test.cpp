@@ -10,7 +10,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,28 +24,19 @@
 
 #include "tests/mq/tools_fixture.h"
 #include "tests/support/confined_child.h"
-#include "toolkit/new_file.h"
+#include "tests/toolkit/held_work.h"
 
 namespace mq::tools {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Whether files in folder keep extended attributes, which mark work in
-// progress; without them no leftover is ever proven abandoned.
-inline bool keeps_marks(const std::filesystem::path& folder) {
-    const std::filesystem::path probe = folder / ".mq-mark-probe";
-    std::FILE* file = std::fopen(probe.c_str(), "w");
-    if (file != nullptr) std::fclose(file);
-    const bool kept = setxattr(probe.c_str(), "user.mq.probe", "1", 1, 0) == 0;
-    std::remove(probe.c_str());
-    return kept;
-}
-
 const std::string clean = saved({"PRINT", "Caf\x82", "CONCLUSIONS", "END"});
 
 using test_support::child_options;
+using test_support::held_by_a_live_child;
 using test_support::in_confined_child;
+using test_support::keeps_marks;
 using test_support::not_confined;
 
 class Edit : public InTempDirectory {
@@ -692,25 +682,9 @@ TEST_F(Edit, TheNextEditRemovesOnlyWhatAKilledOneLeft) {
         waitpid(killed, &status, 0);
         if (ending(status) != "signal KILL") return "the edit ended by " + ending(status);
         // Work held by a live process, under the id of one that is gone.
-        int to_end[2];
-        int ready[2];
-        if (pipe(to_end) != 0 || pipe(ready) != 0) return std::string("no pipe");
-        const pid_t holder = fork();
-        if (holder == 0) {
-            close(to_end[1]);
-            fs::create_directory(t / held);
-            write_file(t / held / "p.MQP", "in use");
-            const int fd = open((t / held).c_str(), O_RDONLY | O_DIRECTORY);
-            char end;
-            if (fd < 0 || hold_as_work(fd, held.c_str()) != 0 || write(ready[1], "h", 1) != 1)
-                _exit(1);
-            while (read(to_end[0], &end, 1) > 0) {
-            }
-            _exit(0);
-        }
-        close(to_end[0]);
-        char h;
-        if (read(ready[0], &h, 1) != 1) return std::string("no holder");
+        int end = -1;
+        const pid_t holder = held_by_a_live_child({t / (held + "/")}, end);
+        if (holder < 0) return std::string("no holder");
         const std::string killed_copy = "mq-edit-" + std::to_string(killed) + "-";
         std::string report;
         unsetenv("MQ_TEST_EDIT");
@@ -726,7 +700,7 @@ TEST_F(Edit, TheNextEditRemovesOnlyWhatAKilledOneLeft) {
         // The editor of the killed edit ends, and so does the holder.
         close(open("hold.fifo", O_WRONLY));
         if (!wait_until([&] { return kill(-killed, 0) != 0; })) return std::string("editor lives");
-        close(to_end[1]);
+        close(end);
         waitpid(holder, nullptr, 0);
         return report + next_edit();
     });

@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,22 +19,16 @@
 #include <vector>
 
 #include "tests/support/fresh_directory.h"
+#include "tests/toolkit/held_work.h"
 
 namespace mq {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Whether files in folder keep extended attributes, which mark work in
-// progress; without them no leftover is ever proven abandoned.
-inline bool keeps_marks(const std::filesystem::path& folder) {
-    const std::filesystem::path probe = folder / ".mq-mark-probe";
-    std::FILE* file = std::fopen(probe.c_str(), "w");
-    if (file != nullptr) std::fclose(file);
-    const bool kept = setxattr(probe.c_str(), "user.mq.probe", "1", 1, 0) == 0;
-    std::remove(probe.c_str());
-    return kept;
-}
+using test_support::abandoned;
+using test_support::held_by_a_live_child;
+using test_support::keeps_marks;
 
 class NewFile : public test_support::fresh_directory {
   protected:
@@ -139,33 +132,6 @@ TEST_F(NewFile, TakesANameOnlyWhileItIsFree) {
     EXPECT_EQ(listing(), "link.MQP\np.MQP\n");
 }
 
-// Work under a hidden name, claimed as new_file claims it, by a child that
-// holds it until to_end (the write end of a pipe it is given) is closed;
-// returns once the child holds it, or -1.
-pid_t hold_in_child(int directory, const std::string& name, int& to_end) {
-    int keep[2];
-    int ready[2];
-    if (pipe(keep) != 0 || pipe(ready) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(keep[1]);
-        close(ready[0]);
-        const int fd = openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0 || hold_as_work(fd, name.c_str()) != 0 || write(ready[1], "h", 1) != 1) _exit(1);
-        char ended;
-        while (read(keep[0], &ended, 1) > 0) {
-        }
-        _exit(0);
-    }
-    close(keep[0]);
-    close(ready[1]);
-    char held = 0;
-    const bool holds = child > 0 && read(ready[0], &held, 1) == 1;
-    close(ready[0]);
-    to_end = keep[1];
-    return holds ? child : -1;
-}
-
 // What a killed process left is removed, and nothing else: not a file that
 // merely has such a name, nor work that a live process holds, even under a
 // process id that no process here has (as from another PID namespace).
@@ -198,7 +164,7 @@ TEST_F(NewFile, RemovesOnlyWorkItsMakerProvablyLeft) {
     fs::create_directory(dead + "-3");
     // Work held by a live process, under the name of one that is gone.
     int to_end = -1;
-    const pid_t holder = hold_in_child(directory_fd, dead + "-4", to_end);
+    const pid_t holder = held_by_a_live_child({dead + "-4"}, to_end);
     ASSERT_GT(holder, 0);
     // This process's own work in progress.
     new_file mine;
@@ -231,11 +197,7 @@ TEST_F(NewFile, LeavesTheWorkOfOtherUsers) {
     if (gone == 0) _exit(0);
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     const std::string name = ".mq-test-" + std::to_string(gone) + "-1";
-    int to_end = -1;
-    const pid_t holder = hold_in_child(directory_fd, name, to_end);
-    ASSERT_GT(holder, 0);
-    close(to_end);
-    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+    ASSERT_TRUE(abandoned({name}));
     ASSERT_EQ(chown(name.c_str(), 1234, 1234), 0);
     new_file::remove_leftovers(directory_fd, ".mq-test");
     EXPECT_TRUE(fs::exists(name));
