@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "disk_fixture.h"
+#include "tests/toolkit/held_work.h"
 
 namespace mq::diskmgr {
 namespace {
@@ -104,9 +105,11 @@ TEST_F(CopyInPlace, AFullDiskLeavesTheTargetWhole) {
 }
 
 // A copy killed between giving its new file a hidden name and renaming it
-// leaves that file; the next copy into the folder removes it once its
-// process is gone, and nothing else of a like name.
+// leaves that file, claimed as its work; the next copy into the folder
+// removes it once nothing holds it, and nothing else of a like name: a
+// name alone is no proof.
 TEST_F(CopyInPlace, TheNextCopyRemovesWhatAKilledCopyLeft) {
+    if (!test_support::keeps_marks(".")) GTEST_SKIP() << "this file system keeps no marks";
     const pid_t gone = fork();
     ASSERT_GE(gone, 0);
     if (gone == 0) _exit(0);
@@ -124,8 +127,11 @@ TEST_F(CopyInPlace, TheNextCopyRemovesWhatAKilledCopyLeft) {
     };
     write_file("a.txt", "A");
     fs::create_directory("sub");
+    // Left by a killed process: claimed as work, then no longer held.
+    std::vector<std::filesystem::path> left;
     for (const std::string& name : removed)
-        write_file("sub/" + name, "x");
+        left.push_back("sub/" + name);
+    ASSERT_TRUE(test_support::abandoned(left));
     for (const std::string& name : kept)
         write_file("sub/" + name, "x");
     // Not in the folder copied to; not a plain file.

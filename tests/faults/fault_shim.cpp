@@ -7,7 +7,10 @@
 //                    fallocate, ftruncate, rename, link or unlink
 //   MQ_FAULT_AT      which call of that kind fails, counted from 1
 //   MQ_FAULT_ERROR   the errno it fails with; 0 kills the process instead
-//                    (SIGKILL, before the call is made)
+//                    (SIGKILL, before the call is made), and -N sends it
+//                    signal N there, which its handler may catch (the
+//                    library then stands aside, so that the handler's own
+//                    calls go through)
 //   MQ_FAULT_REPORT  a file that gets, when the process ends, one line
 //                    "KIND COUNT" for each kind, then "injected N"
 //   MQ_FAULT_NAMED   when set, a file without a name (O_TMPFILE) cannot be
@@ -23,6 +26,7 @@
 #include <stdarg.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,6 +97,11 @@ bool fails(int k) {
     if (k != fault_kind || counts[k] != fault_at) return false;
     ++injected;
     if (fault_error == 0) raise(SIGKILL);
+    if (fault_error < 0) {
+        active = false;
+        raise(-fault_error);
+        return false;
+    }
     errno = fault_error;
     return true;
 }
@@ -158,6 +167,11 @@ int creat(const char* path, mode_t mode) {
 ssize_t write(int fd, const void* bytes, size_t size) {
     if (active && on_disk(fd) && fails(k_write)) return -1;
     return real<ssize_t (*)(int, const void*, size_t)>("write")(fd, bytes, size);
+}
+
+ssize_t writev(int fd, const struct iovec* parts, int count) {
+    if (active && on_disk(fd) && fails(k_write)) return -1;
+    return real<ssize_t (*)(int, const struct iovec*, int)>("writev")(fd, parts, count);
 }
 
 ssize_t pwrite(int fd, const void* bytes, size_t size, off_t at) {

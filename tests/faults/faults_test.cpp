@@ -5,12 +5,16 @@
 // library preloaded
 // (fault_shim.cpp). A first run without a fault counts the calls of each
 // kind that change files; then each of those calls in turn fails with
-// ENOSPC, EIO and EACCES, or the process is killed just before it. After
+// ENOSPC, EIO and EACCES, or the process is killed just before it (for mq
+// edit also hung up on and terminated, which it may catch). After
 // every fault each file is its old self or its complete new self, nothing
 // else is there, and a run that did not do its work says so. A kill may
 // leave a working file whose name carries the dead process's id; the next
-// run must then clear it away. The tests run confined to their scratch
-// folder.
+// run must then clear it away. A signal mq edit catches keeps the text
+// the user saved, in a folder it names, and ends mq by that signal. Apart
+// from these, the sweep of such leftovers is run against work that is
+// another user's, a live process's, or merely named like it. The tests run
+// confined to their scratch folder.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -33,13 +37,25 @@
 #include <vector>
 
 #include "tests/support/fresh_directory.h"
+#include "tests/toolkit/held_work.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using mq::test_support::abandoned;
+using mq::test_support::held_by_a_live_child;
+using mq::test_support::keeps_marks;
+
 // Every entry below a folder: a file's bytes, "<dir>" or "-> target".
 using tree = std::map<std::string, std::string>;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 tree read_tree(const fs::path& root) {
     tree entries;
@@ -50,10 +66,7 @@ tree read_tree(const fs::path& root) {
         } else if (it->is_directory()) {
             entries[name] = "<dir>";
         } else {
-            std::ifstream in(it->path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            entries[name] = bytes.str();
+            entries[name] = read_file(it->path());
         }
     }
     return entries;
@@ -72,19 +85,23 @@ const char* const kinds[] = {"open",      "write",  "fsync", "fallocate",
 struct fault {
     const char* kind;
     long at;
-    int error;  // 0: a kill
+    int error;  // 0: a kill; -N: signal N
 };
 
 std::string described(const fault& f) {
     return std::string(f.kind) + " #" + std::to_string(f.at) + " " +
-           (f.error == 0 ? "killed" : strerrorname_np(f.error));
+           (f.error == 0  ? "killed"
+            : f.error < 0 ? std::string("SIG") + sigabbrev_np(-f.error)
+                          : strerrorname_np(f.error));
 }
 
 struct outcome {
-    bool killed = false;
+    bool killed = false;                 // by SIGKILL or the signal sent
+    int signal_number = 0;               // the signal that ended it, if one did
     int status = -1;                     // the exit status when not killed
     std::map<std::string, long> report;  // the library's counts, when it ended
     std::string screen;                  // what it wrote on standard output
+    std::string errors;                  // what it wrote on standard error
 };
 
 // What one path that changes files is given and what it should leave.
@@ -102,6 +119,7 @@ struct scenario {
     // to put a second copy. Such a run must then say that it failed.
     bool in_place = false;
     const char* editor = nullptr;  // VISUAL, for mq edit
+    bool catches_signals = false;  // hung up on and terminated at every step too
 };
 
 class Faults : public mq::test_support::fresh_directory,
@@ -111,10 +129,13 @@ class Faults : public mq::test_support::fresh_directory,
 
   protected:
     fs::path work() const { return directory() / "work"; }
+    // Made by the editor of mq edit once it has changed the text.
+    fs::path edited_mark() const { return directory() / "edited"; }
 
     void reset(const scenario& s) {
         std::error_code ignored;
         fs::remove_all(work(), ignored);
+        fs::remove(edited_mark(), ignored);
         fs::create_directories(work() / "tmp");
         s.prepare(work());
         if (s.as_nobody) {
@@ -128,8 +149,10 @@ class Faults : public mq::test_support::fresh_directory,
     outcome run(const scenario& s, const std::optional<fault>& f, bool named) {
         const fs::path report = directory() / "report";
         const fs::path screen = directory() / "screen";
+        const fs::path errors = directory() / "errors";
         fs::remove(report);
         fs::remove(screen);
+        fs::remove(errors);
         const pid_t child = fork();
         if (child < 0) return {};
         if (child == 0) {
@@ -141,8 +164,8 @@ class Faults : public mq::test_support::fresh_directory,
             if (!written || lseek(in, 0, SEEK_SET) != 0 || dup2(in, 0) < 0) _exit(121);
             unlink(input);
             const int out = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-            const int null = open("/dev/null", O_WRONLY);
-            if (out < 0 || null < 0 || dup2(out, 1) < 0 || dup2(null, 2) < 0) _exit(122);
+            const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(122);
             setenv("TMPDIR", (work() / "tmp").c_str(), 1);
             if (s.editor != nullptr) setenv("VISUAL", s.editor, 1);
             setenv("MQ_FAULT_REPORT", report.c_str(), 1);
@@ -167,17 +190,17 @@ class Faults : public mq::test_support::fresh_directory,
         int status = 0;
         waitpid(child, &status, 0);
         outcome result;
-        result.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        if (WIFSIGNALED(status)) result.signal_number = WTERMSIG(status);
+        result.killed = result.signal_number == SIGKILL ||
+                        (f && f->error < 0 && result.signal_number == -f->error);
         if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
         std::ifstream lines(report);
         std::string kind;
         long count = 0;
         while (lines >> kind >> count)
             result.report[kind] = count;
-        std::ifstream shown(screen, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << shown.rdbuf();
-        result.screen = bytes.str();
+        result.screen = read_file(screen);
+        result.errors = read_file(errors);
         return result;
     }
 
@@ -186,6 +209,7 @@ class Faults : public mq::test_support::fresh_directory,
     // edit's private folder, each naming the process.
     static bool working_file(const std::string& name) {
         const std::string base = fs::path(name).filename().string();
+        if (name.rfind("tmp/mq-edit-kept-", 0) == 0) return false;  // the user's now
         return base.rfind(".mq-copy-", 0) == 0 || base.rfind(".mq-del-", 0) == 0 ||
                base.rfind(".mq-edit-", 0) == 0 ||
                base.rfind(".mq-append-", 0) == 0 || base.rfind("mq-edit-", 0) == 0 ||
@@ -208,14 +232,19 @@ class Faults : public mq::test_support::fresh_directory,
         int survived = 0;
         for (const char* kind : kinds) {
             for (long at = 1; at <= clean.report.at(kind); ++at) {
-                for (const int error : {ENOSPC, EIO, EACCES, 0}) {
+                for (const int error : {ENOSPC, EIO, EACCES, 0, -SIGHUP, -SIGTERM}) {
+                    if (error < 0 && !s.catches_signals) continue;
                     const fault f = {kind, at, error};
                     reset(s);
                     const outcome faulted = run(s, f, named);
                     std::string problem;
                     if (!faulted.killed && faulted.report.empty()) {
-                        problem = "the program ended without its report, status " +
-                                  std::to_string(faulted.status);
+                        problem =
+                            "the program ended without its report, status " +
+                            std::to_string(faulted.status) +
+                            (faulted.signal_number != 0
+                                 ? std::string(", by SIG") + sigabbrev_np(faulted.signal_number)
+                                 : std::string());
                     } else if (!faulted.killed && faulted.report.at("injected") == 0) {
                         continue;  // the path took another way before the call
                     } else {
@@ -234,6 +263,27 @@ class Faults : public mq::test_support::fresh_directory,
                     named ? ", files named first" : "", injected, survived);
         if (injected == 0) problems += "no fault was injected\n";
         return problems;
+    }
+
+    // After a signal that mq edit catches: it ended by that signal, and once
+    // the editor has changed the text, the text is in the file or in the
+    // folder kept for it, which standard error names.
+    std::string check_signalled(const scenario& s, const fault& f, const outcome& faulted,
+                                const tree& now, bool done) const {
+        if (faulted.signal_number != -f.error) return "it did not end by the signal; ";
+        if (!fs::exists(edited_mark()) || done) return "";
+        for (const auto& [name, bytes] : now) {
+            if (name.rfind("tmp/mq-edit-kept-", 0) != 0 || bytes == "<dir>") continue;
+            if (std::find(s.kept_on_failure.begin(), s.kept_on_failure.end(), bytes) ==
+                s.kept_on_failure.end())
+                return name + " is kept but is not the text; ";
+            const std::string told = std::string("mq: ended by SIG") + sigabbrev_np(-f.error) +
+                                     "; your text is in " + (work() / name).string() + "\n";
+            return faulted.errors.find(told) != std::string::npos
+                       ? ""
+                       : "the kept text is not named: " + faulted.errors + "; ";
+        }
+        return "the edited text is lost; ";
     }
 
     // Each file old or new; a working file only after a kill or a failed
@@ -263,9 +313,14 @@ class Faults : public mq::test_support::fresh_directory,
                 continue;
             }
             if (cut_short_in_place && (faulted.killed || said_so)) continue;
-            if (!faulted.killed && faulted.status != 0 &&
-                std::find(s.kept_on_failure.begin(), s.kept_on_failure.end(), bytes) !=
-                    s.kept_on_failure.end())
+            const bool a_kept_text = std::find(s.kept_on_failure.begin(), s.kept_on_failure.end(),
+                                               bytes) != s.kept_on_failure.end();
+            // A text kept after a failure, or named on standard error.
+            if (a_kept_text && (faulted.killed || faulted.status != 0 ||
+                                faulted.errors.find(name) != std::string::npos))
+                continue;
+            // The folder a caught signal keeps the user's text in.
+            if (f.error < 0 && name.rfind("tmp/mq-edit-kept-", 0) == 0 && bytes == "<dir>")
                 continue;
             problems += name + " is neither its old nor its new self; ";
         }
@@ -279,7 +334,9 @@ class Faults : public mq::test_support::fresh_directory,
         }
         if (!faulted.killed && !done && !said_so)
             problems += "the run did not do its work and ended as if it had; ";
-        if (leftovers) {
+        if (f.error < 0) problems += check_signalled(s, f, faulted, now, done);
+        // Where no work can be marked, no leftover is proven abandoned.
+        if (leftovers && keeps_marks(work() / "tmp")) {
             run(s, std::nullopt, named);
             for (const auto& [name, bytes] : read_tree(work())) {
                 if (working_file(name) && s.after.count(name) == 0)
@@ -292,6 +349,11 @@ class Faults : public mq::test_support::fresh_directory,
 
 const std::string program_text = "PRINT\r\nHello\r\nCONCLUSIONS\r\n";
 const std::string edited_text = "PRINT\r\nGoodbye\r\nCONCLUSIONS\r\n";
+// The edited text as the editor saved it in the private copy.
+const std::string edited_copy = "PRINT\nGoodbye\nCONCLUSIONS\n";
+// The editor of mq edit: it changes one word, then leaves a mark beside
+// the working folder that it has.
+const char* const change_a_word = "e() { sed -i s/Hello/Goodbye/ \"$1\" && : > ../edited; }; e";
 
 void write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -317,6 +379,21 @@ const std::string rename_keys = "\x1b[B\x1b[B\x1b[B\na.txt\nc.txt\n";
 void nothing(const fs::path&) {}
 void an_old_program(const fs::path& w) {
     write(w / "P.MQP", program_text);
+}
+// A last line without its line end, which the append must not join.
+void a_program_without_its_last_line_end(const fs::path& w) {
+    write(w / "P.MQP", "CLS\r\nEND");
+}
+void a_program_with_two_names(const fs::path& w) {
+    an_old_program(w);
+    ASSERT_EQ(link((w / "P.MQP").c_str(), (w / "Q.MQP").c_str()), 0);
+}
+// Another user's file that this one may write, in a sticky folder.
+void a_program_of_another_in_a_sticky_folder(const fs::path& w) {
+    an_old_program(w);
+    ASSERT_EQ(chmod((w / "P.MQP").c_str(), 0666), 0);
+    ASSERT_EQ(chown((w / "P.MQP").c_str(), 1234, 1234), 0);
+    ASSERT_EQ(chmod(w.c_str(), 01777), 0);
 }
 void an_old_setup(const fs::path& w) {
     write(w / "KB.INF", "Old\r\n");
@@ -348,6 +425,12 @@ const scenario scenarios[] = {
      false,
      an_old_program,
      with_tmp({{"P.MQP", program_text + saved}})},
+    {"SaveAfterALastLineWithoutItsEnd",
+     {"editor"},
+     save_keys,
+     false,
+     a_program_without_its_last_line_end,
+     with_tmp({{"P.MQP", "CLS\r\nEND\r\n" + saved}})},
     {"CreatorToANewFile",
      {"creator"},
      setup_keys,
@@ -378,9 +461,33 @@ const scenario scenarios[] = {
      false,
      an_old_program,
      with_tmp({{"P.MQP", edited_text}}),
-     {edited_text, "PRINT\nGoodbye\nCONCLUSIONS\n"},
+     {edited_text, edited_copy},
      false,
-     "sed -i s/Hello/Goodbye/"},
+     change_a_word,
+     true},
+    // A file with another name, and one a sticky folder keeps for its
+    // owner, are rewritten where they stand; a kill may leave the backup of
+    // the old text made first.
+    {"EditAHardLinkedFile",
+     {"mq", "edit", "P.MQP"},
+     "",
+     false,
+     a_program_with_two_names,
+     with_tmp({{"P.MQP", edited_text}, {"Q.MQP", edited_text}}),
+     {edited_text, edited_copy, program_text},
+     true,
+     change_a_word,
+     true},
+    {"EditInAStickyFolder",
+     {"mq", "edit", "P.MQP"},
+     "",
+     true,
+     a_program_of_another_in_a_sticky_folder,
+     with_tmp({{"P.MQP", edited_text}}),
+     {edited_text, edited_copy, program_text},
+     true,
+     change_a_word,
+     true},
 };
 
 TEST_P(Faults, EveryFileIsItsOldOrItsNewSelf) {
@@ -393,6 +500,77 @@ TEST_P(Faults, EveryFileIsItsOldOrItsNewSelf) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, Faults, ::testing::ValuesIn(scenarios),
+                         [](const ::testing::TestParamInfo<scenario>& named) {
+                             return std::string(named.param.name);
+                         });
+
+// The sweep of leftovers on each path that makes them, against work that is
+// not provably abandoned: held by a live process (named after a process id
+// that is gone here, as work from another PID namespace looks), another
+// user's, or merely named like work; only this user's work that nothing
+// holds goes.
+class Sweep : public Faults {};
+
+TEST_P(Sweep, TakesOnlyAbandonedWorkOfThisUser) {
+    const scenario& s = GetParam();
+    if (!keeps_marks(directory())) GTEST_SKIP() << "this file system keeps no marks on files";
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone);
+    // What this path sweeps: its hidden files, and mq edit's folders.
+    const std::string command = s.command[0];
+    const std::string prefix = command == "diskmgr" ? ".mq-copy"
+                               : command == "mq"    ? ".mq-edit"
+                                                    : ".mq-append";
+    reset(s);
+    const fs::path w = work();
+    std::vector<fs::path> goes = {w / (prefix + "-" + dead + "-1")};
+    std::vector<fs::path> held = {w / (prefix + "-" + dead + "-2")};
+    if (command == "mq") {
+        goes.push_back(w / "tmp" / ("mq-edit-" + dead + "-aaaaaa/"));
+        held.push_back(w / "tmp" / ("mq-edit-" + dead + "-bbbbbb/"));
+    }
+    std::vector<fs::path> others = {w / (prefix + "-" + dead + "-3"),
+                                    w / "tmp" / ("mq-edit-" + dead + "-cccccc/")};
+    ASSERT_TRUE(abandoned(goes));
+    ASSERT_TRUE(abandoned(others));
+    const bool as_root = geteuid() == 0;
+    for (const fs::path& other : others) {
+        const fs::path path = other.string().back() == '/' ? other.parent_path() : other;
+        if (as_root) {
+            ASSERT_EQ(chown(path.c_str(), 1234, 1234), 0);
+        } else {
+            fs::remove_all(path);  // no other user's work can be made here
+        }
+    }
+    // The user's own files that merely have such names.
+    write(w / (prefix + "-3999999-1"), "mine");
+    write(w / (prefix + "-3999999-7"), "mine");
+    fs::create_directory(w / "tmp" / "mq-edit-3999999-dddddd");
+    write(w / "tmp" / "mq-edit-3999999-dddddd" / "P.MQP", "mine");
+    int end = -1;
+    const pid_t holder = held_by_a_live_child(held, end);
+    ASSERT_GT(holder, 0);
+
+    tree wanted = read_tree(w);
+    for (const fs::path& path : goes) {
+        const std::string name = path.lexically_relative(w).string();
+        wanted.erase(name.back() == '/' ? name.substr(0, name.size() - 1) : name);
+        wanted.erase(name + (name.back() == '/' ? "" : "/") + "P.MQP");
+    }
+    for (const auto& [name, bytes] : s.after)
+        wanted[name] = bytes;
+    const outcome done = run(s, std::nullopt, false);
+    close(end);
+    waitpid(holder, nullptr, 0);
+    EXPECT_FALSE(done.killed);
+    EXPECT_EQ(shown(read_tree(w)), shown(wanted));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, Sweep,
+                         ::testing::Values(scenarios[1], scenarios[4], scenarios[6], scenarios[10]),
                          [](const ::testing::TestParamInfo<scenario>& named) {
                              return std::string(named.param.name);
                          });

@@ -119,8 +119,8 @@ for answer in d s; do
 done
 cp before.MQP car.MQP
 
-# mq ended by a signal while the private copy exists leaves no copy behind,
-# and the program file as it was.
+# mq ended by a signal once the editor has had the private copy keeps it,
+# with what the user saved, says where, and leaves the program file as it was.
 mkdir "$tmp/private"
 printf '#!/bin/sh\nprintf "print\\n" > "$1"\nkill -TERM "$(cat "%s/mq.pid")"\nsleep 5\n' "$tmp" > killer.sh
 chmod +x killer.sh
@@ -128,8 +128,11 @@ TMPDIR="$tmp/private" VISUAL="$tmp/killer.sh" timeout 10 "$mq" edit car < /dev/n
 echo $! > mq.pid
 wait $!
 status=$?
-[ "$status" -eq 143 ] && [ -z "$(ls -A "$tmp/private")" ] && cmp -s car.MQP before.MQP ||
-    fail "mq edit ended by SIGTERM: status $status, left '$(ls -AR "$tmp/private")'"
+kept=$(echo "$tmp"/private/mq-edit-kept-*/car.MQP)
+[ "$status" -eq 143 ] && [ "$(ls -A "$tmp/private")" = "$(basename "$(dirname "$kept")")" ] &&
+    [ "$(cat "$kept")" = print ] && grep -qxF "mq: ended by SIGTERM; your text is in $kept" err &&
+    cmp -s car.MQP before.MQP ||
+    fail "mq edit ended by SIGTERM: status $status, left '$(ls -AR "$tmp/private")', err '$(cat err)'"
 
 # Answers typed on a terminal: each question is shown before its answer is read.
 printf 'no\n' | timeout 10 script -qec "'$mq' run car" /dev/null > pty.out 2>&1

@@ -3,22 +3,28 @@
 // a change made meanwhile is never overwritten, and a text that cannot be
 // written back is kept. Every mq edit runs in a child shut in to the
 // test's folders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/mq/tools_fixture.h"
 #include "tests/support/confined_child.h"
+#include "tests/toolkit/held_work.h"
 
 namespace mq::tools {
 namespace {
@@ -28,7 +34,9 @@ namespace fs = std::filesystem;
 const std::string clean = saved({"PRINT", "Caf\x82", "CONCLUSIONS", "END"});
 
 using test_support::child_options;
+using test_support::held_by_a_live_child;
 using test_support::in_confined_child;
+using test_support::keeps_marks;
 using test_support::not_confined;
 
 class Edit : public InTempDirectory {
@@ -101,6 +109,17 @@ class Edit : public InTempDirectory {
                 text.substr(second + 1 + out_size)};
     }
 
+    // The names in a folder, sorted, one a line.
+    static std::string listing_of(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::string all;
+        for (const auto& name : names)
+            all += name + "\n";
+        return all;
+    }
     static mode_t mode_of(const char* path) {
         struct stat status;
         return stat(path, &status) == 0 ? status.st_mode & 07777 : 0;
@@ -171,8 +190,24 @@ TEST_F(Edit, AFailingEditorChangesNothing) {
     EXPECT_EQ(contents("p.MQP"), clean);
 }
 
+// A text that cannot be taken back (too long for a program file, say) is
+// kept in the private copy, named; the file stays as it was.
+TEST_F(Edit, ATextThatCannotBeReadBackIsKept) {
+    write_file("p.MQP", clean);
+    make_editor("head -c 9000000 /dev/zero | tr '\\0' a > \"$f\"");
+    const tool_result r = edit("p");
+    EXPECT_EQ(r.status, 1);
+    const std::regex kept(
+        "p\\.MQP is unchanged; what you saved is in (/[^\n]*/mq-edit-kept-[^/\n]+/p\\.MQP)\n$");
+    std::smatch where;
+    ASSERT_TRUE(std::regex_search(r.err, where, kept)) << r.err;
+    EXPECT_EQ(fs::file_size(where[1].str()), 9000000u);
+    EXPECT_EQ(contents("p.MQP"), clean);
+}
+
 // A text with a problem: the diagnostics, then the question, answered line
-// by line; without a terminal or at the end of input the edit is discarded.
+// by line. Without a terminal, or at the end of input before an answer, the
+// text is kept beside the file, which stays as it was.
 TEST_F(Edit, AProblemAsksWhatNow) {
     make_editor(
         "if [ $turn = 1 ]; then printf 'print\\nhello\\n' > \"$f\"; "
@@ -184,18 +219,32 @@ TEST_F(Edit, AProblemAsksWhatNow) {
         int status;
         std::string file;
         int questions;
+        const char* told;  // the last line on standard error
     } cases[] = {
-        {nullptr, 1, clean, 0}, {"", 1, clean, 1},         {"d\n", 1, clean, 1},
-        {"s\n", 0, bad, 1},     {"what\n s\n", 0, bad, 2}, {"e\n", 0, good, 1},
+        {nullptr, 1, clean, 0,
+         "mq: no terminal to ask what to do, so p.MQP is not replaced; your text is in "
+         "p-edited.MQP\n"},
+        {"", 1, clean, 1, "mq: p.MQP is not replaced; your text is in p-edited.MQP\n"},
+        {"d\n", 1, clean, 1, "mq: p.MQP is unchanged\n"},
+        {"s\n", 0, bad, 1, ""},
+        {"what\n s\n", 0, bad, 2, ""},
+        {"e\n", 0, good, 1, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answers == nullptr ? "no terminal" : c.answers);
         write_file("p.MQP", clean);
         fs::remove("runs.txt");
+        fs::remove("p-edited.MQP");
         const tool_result r = edit("p", c.answers);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(contents("p.MQP"), c.file);
         EXPECT_EQ(r.err.rfind("p.MQP:1: warning: \"print\" is no statement", 0), 0u) << r.err;
+        EXPECT_TRUE(r.err.ends_with(c.told)) << r.err;
+        const bool kept = std::string(c.told).find("p-edited.MQP") != std::string::npos;
+        EXPECT_EQ(fs::exists("p-edited.MQP"), kept);
+        if (kept) {
+            EXPECT_EQ(contents("p-edited.MQP"), bad);
+        }
         std::size_t asked = 0;
         for (std::size_t at = r.out.find("What now? (e)dit again, (d)iscard, (s)ave anyway");
              at != std::string::npos; at = r.out.find("What now?", at + 1)) {
@@ -225,6 +274,15 @@ TEST_F(Edit, ACharacterWithoutACodePage437FormIsRefusedByLineAndColumn) {
         EXPECT_NE(r.err.find("cannot be saved"), std::string::npos) << r.err;
         EXPECT_EQ(contents("p.MQP"), clean);
     }
+    // Without a terminal, such a text is kept in the private copy, named.
+    const tool_result r = edit("p");
+    EXPECT_EQ(r.status, 1);
+    const std::regex kept(
+        "so p\\.MQP is not replaced; your text is in (/[^\n]*/mq-edit-kept-[^/\n]+/p\\.MQP)\n$");
+    std::smatch where;
+    ASSERT_TRUE(std::regex_search(r.err, where, kept)) << r.err;
+    EXPECT_EQ(contents(where[1]), "PRINT\n\300\201\n");
+    EXPECT_EQ(contents("p.MQP"), clean);
 }
 
 // A new name starts from an empty program; a name that means something to
@@ -489,54 +547,164 @@ TEST_F(Edit, OnAFullDiskTheTextIsKeptAndNamed) {
     EXPECT_EQ(kept, 2);
 }
 
-// What an mq edit killed by SIGKILL leaves in the temporary folder is known
-// by the process id in its name, and the next mq edit removes it once that
-// process is gone; nothing else is touched, nothing is followed.
-TEST_F(Edit, TheNextEditRemovesTheCopiesOfAKilledOne) {
+// An mq edit in a process of its own, its own process group with its
+// editor, started from a confined child: standard error goes to err.txt,
+// the answers come from answers (-1: no terminal), and the editor script
+// finds the process's id in $MQ_TEST_EDIT.
+pid_t start_edit(const char* name, int answers, const std::string& temporary) {
+    const pid_t edit = fork();
+    if (edit != 0) return edit;
+    setpgid(0, 0);
+    const rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (err < 0 || dup2(err, 2) < 0) _exit(120);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    setenv("MQ_TEST_EDIT", std::to_string(getpid()).c_str(), 1);
+    std::FILE* out = std::fopen("out.txt", "w");
+    std::FILE* in = answers < 0 ? nullptr : fdopen(answers, "r");
+    setvbuf(out, nullptr, _IONBF, 0);
+    const edit_console console = {in, out, stderr};
+    _exit(edit_command(name, "sh editor.sh", console));
+}
+
+// Waits, for at most ten seconds, until ready() holds.
+bool wait_until(const std::function<bool()>& ready) {
+    for (int tries = 0; tries < 10000; ++tries) {
+        if (ready()) return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+// How a process ended, as a test reads it: "exit N" or "signal NAME".
+std::string ending(int status) {
+    return WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                             : std::string("signal ") + sigabbrev_np(WTERMSIG(status));
+}
+
+// A hang-up, a kill, Ctrl-C or quit once the editor has had the copy keeps
+// it, with what the user saved, as mq-edit-kept-..., says where, and ends
+// mq by the signal. Ctrl-C and quit while the editor runs are the editor's.
+TEST_F(Edit, ASignalKeepsTheSavedTextAndEndsMqByIt) {
+    const struct {
+        int signal_number;
+        bool at_the_question;  // else from the editor, once it has saved
+        const char* ended;
+    } cases[] = {
+        {SIGHUP, false, "signal HUP"}, {SIGTERM, false, "signal TERM"},
+        {SIGHUP, true, "signal HUP"},  {SIGTERM, true, "signal TERM"},
+        {SIGINT, true, "signal INT"},  {SIGQUIT, true, "signal QUIT"},
+        {SIGINT, false, "exit 0"},     {SIGQUIT, false, "exit 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(sigabbrev_np(c.signal_number)) +
+                     (c.at_the_question ? " at the question" : " from the editor"));
+        fs::remove_all(temporary);
+        fs::create_directory(temporary);
+        fs::remove("out.txt");
+        write_file("p.MQP", clean);
+        const std::string text = c.at_the_question ? "print\nhello\n" : "CLS\nCONCLUSIONS\n";
+        make_editor(std::string("printf '") +
+                    (c.at_the_question ? "print\\nhello" : "CLS\\nCONCLUSIONS") + "\\n' > \"$f\"" +
+                    (c.at_the_question ? ""
+                                       : std::string("; kill -") + sigabbrev_np(c.signal_number) +
+                                             " $MQ_TEST_EDIT"));
+        const std::string seen = in_confined_child(options(), [&] {
+            int answers[2];
+            if (pipe(answers) != 0) return std::string("no pipe");
+            const pid_t edit = start_edit("p", answers[0], temporary.string());
+            close(answers[0]);
+            if (c.at_the_question) {
+                if (!wait_until(
+                        [] { return contents("out.txt").find("What now?") != std::string::npos; }))
+                    return std::string("never asked");
+                kill(edit, c.signal_number);
+            }
+            int status = 0;
+            waitpid(edit, &status, 0);
+            close(answers[1]);
+            return ending(status);
+        });
+        EXPECT_EQ(seen, c.ended);
+        const std::string err = contents("err.txt");
+        std::string left;
+        for (const auto& entry : fs::directory_iterator(temporary))
+            left += entry.path().filename().string() + " ";
+        if (std::strcmp(c.ended, "exit 0") == 0) {
+            EXPECT_EQ(contents("p.MQP"), saved({"CLS", "CONCLUSIONS"})) << err;
+            EXPECT_EQ(left, "");
+            continue;
+        }
+        EXPECT_EQ(contents("p.MQP"), clean);
+        const std::regex told(std::string("^(p\\.MQP:.*\n)*mq: ended by SIG") +
+                              sigabbrev_np(c.signal_number) + "; your text is in (" +
+                              temporary.string() + "/mq-edit-kept-[^/\n]{6}/p\\.MQP)\n$");
+        std::smatch where;
+        ASSERT_TRUE(std::regex_search(err, where, told)) << err;
+        EXPECT_EQ(contents(where[2]), text);
+        EXPECT_EQ(left, fs::path(where[2].str()).parent_path().filename().string() + " ");
+    }
+}
+
+// What an mq edit killed by SIGKILL leaves in the temporary folder goes
+// with the next mq edit once nothing holds it, and nothing else goes: not a
+// folder that merely has such a name, nor one held by a live process, even
+// one whose id no process here has (as from another PID namespace), nor
+// the folder of a killed mq edit whose editor still runs.
+TEST_F(Edit, TheNextEditRemovesOnlyWhatAKilledOneLeft) {
+    if (!keeps_marks(temporary)) GTEST_SKIP() << "this file system keeps no marks on folders";
     const pid_t gone = fork();
     ASSERT_GE(gone, 0);
     if (gone == 0) _exit(0);
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     const fs::path t = temporary;
     const std::string dead = "mq-edit-" + std::to_string(gone);
-    const std::string alive = "mq-edit-" + std::to_string(getpid());
     fs::create_directory(t / (dead + "-a1b2c3"));
-    write_file(t / (dead + "-a1b2c3") / "p.MQP", "left");
-    write_file(t / (dead + "-a1b2c3") / ".p.MQP.swp", "swap");
-    fs::create_directory(t / (alive + "-d4e5f6"));
-    write_file(t / (alive + "-d4e5f6") / "p.MQP", "in use");
+    write_file(t / (dead + "-a1b2c3") / "p.MQP", "the user's own");
     fs::create_directory(t / "mq-edit-kept-g7h8i9");
     write_file(t / "mq-edit-kept-g7h8i9" / "p.MQP", "kept");
     fs::create_directory(t / "elsewhere");
     write_file(t / "elsewhere" / "p.MQP", "not ours");
     fs::create_directory_symlink(t / "elsewhere", t / (dead + "-linked"));
     write_file(t / (dead + "-file"), "a file");
-    fs::create_directory(t / (dead + "-"));
-    fs::create_directory(t / ("mq-edit-x" + std::to_string(gone) + "-abcdef"));
-    if (geteuid() == 0) {
-        fs::create_directory(t / (dead + "-others"));
-        ASSERT_EQ(chown((t / (dead + "-others")).c_str(), 1234, 1234), 0);
-    }
+    const std::string before = listing_of(t);
 
-    make_editor("printf 'CONCLUSIONS\\n' > \"$f\"");
-    const tool_result r = edit("p");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_FALSE(fs::exists(t / (dead + "-a1b2c3")));
-    EXPECT_EQ(contents(t / (alive + "-d4e5f6") / "p.MQP"), "in use");
-    EXPECT_EQ(contents(t / "mq-edit-kept-g7h8i9" / "p.MQP"), "kept");
-    EXPECT_EQ(contents(t / "elsewhere" / "p.MQP"), "not ours");
-    EXPECT_TRUE(fs::is_symlink(t / (dead + "-linked")));
-    EXPECT_EQ(contents(t / (dead + "-file")), "a file");
-    EXPECT_TRUE(fs::exists(t / (dead + "-")));
-    EXPECT_TRUE(fs::exists(t / ("mq-edit-x" + std::to_string(gone) + "-abcdef")));
-    if (geteuid() == 0) {
-        EXPECT_TRUE(fs::exists(t / (dead + "-others")));
-    }
-
-    // The copy's own folder carried the process id of its mq edit.
-    const std::string given = contents("arguments.txt");
-    EXPECT_TRUE(std::regex_search(given, std::regex("/mq-edit-[1-9][0-9]*-[^/]{6}/p\\.MQP\\]$")))
-        << given;
+    // The killed edit's editor saves, kills mq, and waits on hold.fifo.
+    ASSERT_EQ(mkfifo("hold.fifo", 0600), 0);
+    make_editor(
+        "if [ \"$MQ_TEST_EDIT\" ]; then printf 'CLS\\n' > \"$f\"; kill -KILL $MQ_TEST_EDIT; "
+        "timeout 10 cat hold.fifo > /dev/null; fi");
+    const std::string held = dead + "-live01";
+    const std::string seen = in_confined_child(options(), [&] {
+        const pid_t killed = start_edit("p", -1, t.string());
+        int status = 0;
+        waitpid(killed, &status, 0);
+        if (ending(status) != "signal KILL") return "the edit ended by " + ending(status);
+        // Work held by a live process, under the id of one that is gone.
+        int end = -1;
+        const pid_t holder = held_by_a_live_child({t / (held + "/")}, end);
+        if (holder < 0) return std::string("no holder");
+        const std::string killed_copy = "mq-edit-" + std::to_string(killed) + "-";
+        std::string report;
+        unsetenv("MQ_TEST_EDIT");
+        const auto next_edit = [&] {
+            const tool_result r = edit_here("other", nullptr);
+            const std::string names = listing_of(t);
+            report += std::to_string(r.status) + ":" +
+                      (names.find(killed_copy) != std::string::npos ? "killed " : "") +
+                      (names.find(held) != std::string::npos ? "held " : "") + "| ";
+            return names;
+        };
+        next_edit();
+        // The editor of the killed edit ends, and so does the holder.
+        close(open("hold.fifo", O_WRONLY));
+        if (!wait_until([&] { return kill(-killed, 0) != 0; })) return std::string("editor lives");
+        close(end);
+        waitpid(holder, nullptr, 0);
+        return report + next_edit();
+    });
+    EXPECT_EQ(seen, "0:killed held | 0:| " + before) << seen;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "toolkit/new_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,16 +13,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/fresh_directory.h"
+#include "tests/toolkit/held_work.h"
 
 namespace mq {
 namespace {
 
 namespace fs = std::filesystem;
+
+using test_support::abandoned;
+using test_support::held_by_a_live_child;
+using test_support::keeps_marks;
 
 class NewFile : public test_support::fresh_directory {
   protected:
@@ -125,32 +132,79 @@ TEST_F(NewFile, TakesANameOnlyWhileItIsFree) {
     EXPECT_EQ(listing(), "link.MQP\np.MQP\n");
 }
 
-// What a killed process left is removed, and nothing else: only a plain
-// file whose name is exactly the prefix, the id of a process that is gone
-// and a count.
-TEST_F(NewFile, RemovesOnlyWhatAProcessThatIsGoneLeft) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(0);
-    ASSERT_EQ(waitpid(child, nullptr, 0), child);
-    const std::string gone = std::to_string(child);
-    const std::string alive = std::to_string(getpid());
-    for (const std::string& name :
-         {".mq-test-" + gone + "-1", ".mq-test-" + gone + "-2", ".mq-test-" + alive + "-1",
-          ".mq-test-" + gone + "-1x", ".mq-test-0" + gone + "-1", ".mq-test-" + gone + "-",
-          ".mq-other-" + gone + "-1", "mq-test-" + gone + "-1"})
-        write_file(name, "x");
-    fs::create_directory(".mq-test-" + gone + "-3");
+// What a killed process left is removed, and nothing else: not a file that
+// merely has such a name, nor work that a live process holds, even under a
+// process id that no process here has (as from another PID namespace).
+TEST_F(NewFile, RemovesOnlyWorkItsMakerProvablyLeft) {
+    if (!keeps_marks(".")) GTEST_SKIP() << "this file system keeps no marks on files";
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = ".mq-test-" + std::to_string(gone);
+
+    // Killed after its file took a hidden name, to replace a folder it
+    // could not replace.
+    fs::create_directories("taken/inside");
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        new_file file;
+        make(file, "left");
+        if (file.put_in_place("taken", true) == 0) _exit(1);
+        raise(SIGKILL);
+    }
+    ASSERT_EQ(waitpid(killed, nullptr, 0), killed);
+    ASSERT_NE(listing().find(".mq-test-" + std::to_string(killed) + "-"), std::string::npos)
+        << listing();
+
+    // The user's own files of such names, and one of a directory.
+    for (const std::string& name : {dead + "-1", dead + "-2", dead + "-1x"})
+        write_file(name, "mine");
+    fs::create_directory(dead + "-3");
+    // Work held by a live process, under the name of one that is gone.
+    int to_end = -1;
+    const pid_t holder = held_by_a_live_child({dead + "-4"}, to_end);
+    ASSERT_GT(holder, 0);
+    // This process's own work in progress.
+    new_file mine;
+    make(mine, "in progress");
+    ASSERT_NE(mine.put_in_place("taken", true), 0);
+    const std::string own = listing();
+
     new_file::remove_leftovers(directory_fd, ".mq-test");
-    std::vector<std::string> kept = {".mq-other-" + gone + "-1", ".mq-test-0" + gone + "-1",
-                                     ".mq-test-" + gone + "-",   ".mq-test-" + gone + "-1x",
-                                     ".mq-test-" + gone + "-3",  ".mq-test-" + alive + "-1",
-                                     "mq-test-" + gone + "-1"};
-    std::sort(kept.begin(), kept.end());
-    std::string names;
-    for (const std::string& name : kept)
-        names += name + "\n";
-    EXPECT_EQ(listing(), names);
+    std::string expected = own;
+    const std::string left = ".mq-test-" + std::to_string(killed) + "-";
+    const std::size_t at = expected.find(left);
+    expected.erase(at, expected.find('\n', at) + 1 - at);
+    EXPECT_EQ(listing(), expected) << "before: " << own;
+
+    // Once its holder ends, the work is abandoned and goes too.
+    close(to_end);
+    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+    new_file::remove_leftovers(directory_fd, ".mq-test");
+    EXPECT_FALSE(fs::exists(dead + "-4"));
+    EXPECT_EQ(contents(dead + "-1"), "mine");
+    EXPECT_TRUE(fs::is_directory(dead + "-3"));
+}
+
+// Work of another user is never this user's to remove, held or not.
+TEST_F(NewFile, LeavesTheWorkOfOtherUsers) {
+    if (!keeps_marks(".")) GTEST_SKIP() << "this file system keeps no marks on files";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string name = ".mq-test-" + std::to_string(gone) + "-1";
+    ASSERT_TRUE(abandoned({name}));
+    ASSERT_EQ(chown(name.c_str(), 1234, 1234), 0);
+    new_file::remove_leftovers(directory_fd, ".mq-test");
+    EXPECT_TRUE(fs::exists(name));
+    // Given back to this user, the same work is abandoned and goes.
+    ASSERT_EQ(chown(name.c_str(), 0, 0), 0);
+    new_file::remove_leftovers(directory_fd, ".mq-test");
+    EXPECT_FALSE(fs::exists(name));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,47 @@ int create_whole(int directory, const char* name, const char* bytes, std::size_t
     return 0;
 }
 
+// What the file's last line lacks of its line end, so that appended text
+// starts a line of its own instead of joining it: "" after LF or in an empty
+// file, "\n" after a lone CR, else CR LF. The file is open for appending
+// only: its last byte is read through a descriptor of its own, opened on the
+// same file. A file that cannot be read is taken as ending its line.
+const char* missing_line_end(int directory, const char* name, const struct stat& file) {
+    if (file.st_size == 0) return "";
+    const descriptor readable(::openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status;
+    char last = '\n';
+    if (readable.get() < 0 || ::fstat(readable.get(), &status) != 0 ||
+        status.st_dev != file.st_dev || status.st_ino != file.st_ino ||
+        ::pread(readable.get(), &last, 1, file.st_size - 1) != 1)
+        return "";
+    return last == '\n' ? "" : last == '\r' ? "\n" : "\r\n";
+}
+
+// Writes the line end and then size bytes in one call where it can, so
+// that no kill between two writes leaves the line end alone; a short write
+// goes on from where it stopped. Returns false when a write fails.
+bool write_after(int fd, const char* line_end, const char* bytes, std::size_t size) {
+    iovec parts[2] = {{const_cast<char*>(line_end), std::strlen(line_end)},
+                      {const_cast<char*>(bytes), size}};
+    iovec* next = parts;
+    for (;;) {
+        while (next != parts + 2 && next->iov_len == 0)
+            ++next;
+        if (next == parts + 2) return true;
+        const ssize_t written = ::writev(fd, next, static_cast<int>(parts + 2 - next));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        for (auto left = static_cast<std::size_t>(written); left > 0; ++next) {
+            const std::size_t taken = left < next->iov_len ? left : next->iov_len;
+            next->iov_base = static_cast<char*>(next->iov_base) + taken;
+            next->iov_len -= taken;
+            left -= taken;
+            if (next->iov_len != 0) break;
+        }
+    }
+}
+
 }  // namespace
 
 bool append_whole(const char* path, const char* bytes, std::size_t size) {
@@ -74,7 +116,11 @@ bool append_whole(const char* path, const char* bytes, std::size_t size) {
     const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
 
     // A device that cannot be synchronised (such as /dev/null) has nothing to wait for.
-    const bool stored = write_all(fd, bytes, size) == 0 && (::fsync(fd) == 0 || errno == EINVAL);
+    // Nothing to append adds nothing, not even a line end.
+    const char* const line_end =
+        regular && size > 0 ? missing_line_end(directory.get(), name, before) : "";
+    const bool stored =
+        write_after(fd, line_end, bytes, size) && (::fsync(fd) == 0 || errno == EINVAL);
     if (!stored && regular) {
         while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
         }

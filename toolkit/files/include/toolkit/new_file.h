@@ -6,6 +6,8 @@
 // in place, and a failure removes it.
 #pragma once
 
+#include <sys/types.h>
+
 namespace mq {
 
 class new_file {
@@ -38,10 +40,11 @@ class new_file {
     // Closes the file, giving its blocks back unless it took its name.
     void discard();
 
-    // Removes from the directory the hidden files made with prefix by
-    // processes that are gone: one killed after its file got a hidden name
-    // and before the file took its own leaves it. Only plain files named
-    // exactly as create names them go.
+    // Removes from the directory the hidden files made with prefix that are
+    // provably abandoned: one killed after its file got a hidden name and
+    // before the file took its own leaves it. Only a plain file named
+    // exactly as create names them, this user's, marked by its maker with
+    // that very name and held by no live process goes (see open_abandoned).
     static void remove_leftovers(int directory, const char* prefix);
 
   private:
@@ -52,6 +55,32 @@ class new_file {
     const char* prefix_ = "";
     char name_[64] = "";      // its hidden name in the directory, "" while it has none
     bool anonymous_ = false;  // made without a name
+    bool held_ = false;       // made without a name and locked, to be marked once it has one
 };
+
+// Work in progress under a name of its own (a hidden file, a private
+// folder), and how a later process tells what one that was killed left from
+// what is still in use or is the user's. A name and a process id prove
+// nothing: the user may have a file of that name, and a process in another
+// PID namespace (a container sharing the folder) looks gone. So the maker
+// marks its work with the work's name (an extended attribute, which the
+// mode, owner and times that callers set leave alone) and holds a lock on
+// it for as long as it lives, a lock any process on the machine sees.
+
+// Claims the file or folder open on fd, just made under name, as this
+// process's work: locked while a descriptor of this open file lives (a child
+// that inherits fd holds it too), and marked with name. Returns 0, or an
+// errno: EWOULDBLOCK when another process holds it. Where the file system
+// keeps no marks the work is still locked, and is never taken for abandoned.
+int hold_as_work(int fd, const char* name);
+
+// Takes the mark off work that is done, once it has its own name.
+void drop_work_mark(int fd);
+
+// Opens name in directory when it is abandoned work: of type (S_IFREG or
+// S_IFDIR, nothing followed through a link), this user's, marked with this
+// very name, and held by no live process. Returns the descriptor, which then
+// holds the lock itself, or -1.
+int open_abandoned(int directory, const char* name, mode_t type);
 
 }  // namespace mq
