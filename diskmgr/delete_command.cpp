@@ -15,6 +15,7 @@
 #include "diskmgr/naming.h"
 #include "output.h"
 #include "scan.h"
+#include "toolkit/descriptor.h"
 #include "toolkit/new_file.h"
 
 namespace mq::diskmgr {
@@ -82,6 +83,17 @@ int remove_decided(int directory, const char* name, const entry_identity& decide
     if (moved != 0) return moved == ENOENT ? 0 : moved;
     const bool moved_decided =
         ::fstatat(directory, aside, &status, AT_SYMLINK_NOFOLLOW) == 0 && same_entry(status, decided);
+    // A file held and marked as this process's work while it has the hidden
+    // name: a DEL killed before the removal leaves it for the next DEL here
+    // to clear, and no DEL clears it while this one lives. A link takes no
+    // mark; one left by a kill stays under its hidden name.
+    const descriptor held(moved_decided && !decided.is_link
+                              ? ::openat(directory, aside,
+                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                              : -1);
+    struct stat opened;
+    if (held.get() >= 0 && ::fstat(held.get(), &opened) == 0 && same_entry(opened, decided))
+        (void)hold_as_work(held.get(), aside);
     int error = 0;
     if (moved_decided && (decided.is_link || !read_only(status))) {
         if (::unlinkat(directory, aside, 0) == 0) return 0;
@@ -89,7 +101,9 @@ int remove_decided(int directory, const char* name, const entry_identity& decide
     } else if (moved_decided) {
         error = EACCES;
     }
-    // Not to be removed, or it could not be: it goes back to its name.
+    // Not to be removed, or it could not be: it goes back to its name,
+    // no longer work of this process's.
+    if (held.get() >= 0) drop_work_mark(held.get());
     const int back = move_without_replacing(directory, aside, name);
     return error != 0 ? error : back;
 }
