@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# package.sh BUILD SOURCE static|dynamic hardened|plain CEILING: the .deb
-# that cpack makes from BUILD, and the programs in BUILD/bin, as a packager
-# checks them; dynamically linked, the suite takes less than CEILING KiB.
+# package.sh BUILD SOURCE static|dynamic|own-runtime hardened|plain CEILING:
+# the .deb that cpack makes from BUILD, and the programs in BUILD/bin, as a
+# packager checks them; dynamically linked, the suite takes less than
+# CEILING KiB. own-runtime: dynamic, but mq carries its own C++ runtime.
 set -u
 build=$(cd "$1" && pwd -P)
 source_dir=$(cd "$2" && pwd -P)
@@ -34,7 +35,7 @@ echo "installed size: $(dpkg-deb -f "$deb" Installed-Size) KiB ($(stat -c %s "$d
 
 # Dynamic: the C and C++ runtimes are dependencies, found by dpkg-shlibdeps.
 depends=$(dpkg-deb -f "$deb" Depends)
-if [ "$linking" = dynamic ]; then
+if [ "$linking" != static ]; then
     for library in libc6 libstdc++6; do
         [[ "$depends" == *"$library ("* ]] || fail "Depends '$depends' lacks $library"
     done
@@ -50,8 +51,16 @@ for program in "$tmp/root/usr/bin/mq" "$tmp"/root/usr/libexec/morvalinqua/*; do
     header=$(readelf -h "$program")
     [[ "$header" == *"DYN (Position-Independent Executable"* ]] || fail "$name is not position independent"
     interpreter=$(readelf -l "$program" | grep -c 'Requesting program interpreter')
-    if [ "$linking" = dynamic ]; then
+    if [ "$linking" != static ]; then
         [ "$interpreter" -eq 1 ] || fail "$name is not dynamically linked"
+        # The shared C++ runtime, which a fix of it reaches without a
+        # rebuild: every program loads it, unless mq is to carry its own.
+        needs_runtime=$(readelf -d "$program" | grep -c 'NEEDED.*\[libstdc++\.so')
+        if [ "$linking" = own-runtime ] && [ "$name" = /usr/bin/mq ]; then
+            [ "$needs_runtime" -eq 0 ] || fail "$name loads the shared C++ runtime"
+        else
+            [ "$needs_runtime" -eq 1 ] || fail "$name does not load the shared C++ runtime"
+        fi
     else
         [ "$interpreter" -eq 0 ] || fail "$name is not statically linked"
     fi
@@ -59,7 +68,7 @@ for program in "$tmp/root/usr/bin/mq" "$tmp"/root/usr/libexec/morvalinqua/*; do
         readelf -l "$program" | grep -q GNU_RELRO || fail "$name has no read-only relocations"
         readelf -d "$program" | grep -Eq 'FLAGS.*\bNOW\b' || fail "$name binds its symbols lazily"
         # Stripped, only a dynamic program still names the functions it calls.
-        if [ "$linking" = dynamic ]; then
+        if [ "$linking" != static ]; then
             readelf --dyn-syms -W "$program" | grep -q __stack_chk_fail || fail "$name has no stack protector"
         fi
     fi
