@@ -38,6 +38,8 @@ case $set_name in
     # hardening-check, for the programs of an optimized build.
     command -v hardening-check >/dev/null || need+=(devscripts)
     command -v valgrind >/dev/null || need+=(valgrind)
+    # The package is built with Ninja too, to see it come out the same.
+    command -v ninja >/dev/null || need+=(ninja-build)
     # mq graph's output is checked by Graphviz itself.
     command -v dot >/dev/null || need+=(graphviz)
     # clang's sanitizer and fuzzer runtimes, for the sanitizer build.

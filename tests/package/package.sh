@@ -30,6 +30,13 @@ changelog_version=$(zcat "$tmp/root/usr/share/doc/morvalinqua/changelog.Debian.g
 zcat "$tmp/root/usr/share/doc/morvalinqua/changelog.gz" | head -1 | grep -q 'v1\.12' ||
     fail "the package has no changelog.gz of version 1.12"
 
+# Where the project lives, the same in the package's Homepage and in the
+# Source of its copyright file.
+homepage=$(dpkg-deb -f "$deb" Homepage)
+[[ "$homepage" == https://* ]] || fail "the package's Homepage is '$homepage'"
+source_field=$(sed -n 's/^Source: //p' "$tmp/root/usr/share/doc/morvalinqua/copyright")
+[ "$source_field" = "$homepage" ] || fail "the copyright file's Source is '$source_field'"
+
 # What the suite takes once installed, as dpkg counts it.
 echo "installed size: $(dpkg-deb -f "$deb" Installed-Size) KiB ($(stat -c %s "$deb") bytes packed)"
 
