@@ -14,14 +14,15 @@
 #
 # Needs root and debootstrap. Each stage's output goes to FOLDER.logs/;
 # the summary at the end says which stages passed. STAGES (default
-# "root user") picks the stages. The fresh chroot is kept as FOLDER.tar and
-# each run starts from it, so that every run installs what a new machine
-# lacks; FRESH=1 runs debootstrap again.
+# "root user mounted") picks the stages; "mounted" runs the normal build's
+# tests once more with the chroot's root a mount point. The fresh chroot is
+# kept as FOLDER.tar and each run starts from it, so that every run installs
+# what a new machine lacks; FRESH=1 runs debootstrap again.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 root=${1:-/var/tmp/mq-stable-chroot}
 logs=$root.logs
-stages=${STAGES:-root user}
+stages=${STAGES:-root user mounted}
 jobs=${JOBS:-2}
 mirror=${MIRROR:-http://deb.debian.org/debian}
 
@@ -74,11 +75,24 @@ copy_tree() {  # copy_tree TARGET-IN-CHROOT OWNER
     chroot "$root" chown -R "$2" "$1"
 }
 
+# ROOT_MOUNTED=1: the chroot's root is made a mount point first (a bind
+# mount of the folder on itself, in a mount namespace of this run's own), as
+# a machine's root is; else it is a folder, where a test that must confine
+# itself cannot make the mounts private, and skips.
 in_chroot() {  # in_chroot USER COMMAND
-    chroot "$root" /usr/bin/env -i HOME="$(chroot "$root" sh -c "getent passwd $1 | cut -d: -f6")" \
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-        TERM=xterm-256color \
-        /usr/sbin/runuser -u "$1" -- /bin/bash -c "$2" < /dev/null
+    local home
+    home=$(chroot "$root" sh -c "getent passwd $1 | cut -d: -f6")
+    local command=(/usr/bin/env -i HOME="$home"
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8
+        TERM=xterm-256color /usr/sbin/runuser -u "$1" -- /bin/bash -c "$2")
+    if [ "${ROOT_MOUNTED:-0}" = 1 ]; then
+        # shellcheck disable=SC2016
+        unshare --mount --propagation private -- sh -c \
+            'root=$1; shift; mount --rbind "$root" "$root" && exec chroot "$root" "$@"' \
+            in-chroot "$root" "${command[@]}" < /dev/null
+    else
+        chroot "$root" "${command[@]}" < /dev/null
+    fi
 }
 
 results=()
@@ -112,6 +126,11 @@ fi
 if wanted root; then
     stage root-make-test root "cd /root/src && make test JOBS=$jobs"
 fi
+if wanted mounted; then
+    # The normal build's suite again, as root, with the chroot's root a
+    # mount point: the tests that confine themselves run too.
+    ROOT_MOUNTED=1 stage root-ctest-root-mounted root "cd /root/src/build && ctest -j $jobs --output-on-failure"
+fi
 if wanted user; then
     # The suite as a packager runs it: an ordinary user, the default build
     # type, no -Werror.
@@ -121,7 +140,13 @@ fi
 
 echo "=== stable-chroot summary ($(chroot "$root" cat /etc/debian_version))"
 printf '%s\n' "${results[@]}" | tee "$logs/summary.txt"
-for log in "$logs"/root-make-test.log "$logs"/user-ctest.log; do
-    [ -f "$log" ] && grep -E 'tests passed|\(Failed\)|\(Timeout\)|\*\*\*Skipped|Not Run' "$log" |
-        sed "s|^|    $(basename "$log" .log): |" | tee -a "$logs/summary.txt"
-done
+# Each ctest run of a stage: its verdict, and how many tests it skipped.
+for log in "$logs"/*.log; do
+    grep -E '^[0-9]+% tests passed' "$log" | while IFS= read -r verdict; do
+        echo "    $(basename "$log" .log): $verdict"
+    done
+    skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .*\(Skipped\)$' "$log")
+    failed=$(grep -E '^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|Not Run)\)$' "$log")
+    [ "$skipped" -eq 0 ] || echo "    $(basename "$log" .log): $skipped skipped in all"
+    [ -z "$failed" ] || echo "$failed" | sed "s|^|    $(basename "$log" .log): |"
+done | tee -a "$logs/summary.txt"
