@@ -145,8 +145,8 @@ for log in "$logs"/*.log; do
     grep -E '^[0-9]+% tests passed' "$log" | while IFS= read -r verdict; do
         echo "    $(basename "$log" .log): $verdict"
     done
-    skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .*\(Skipped\)$' "$log")
-    failed=$(grep -E '^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|Not Run)\)$' "$log")
+    skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .*\(Skipped\)( .*)?$' "$log")
+    failed=$(grep -E '^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|Not Run)\)( .*)?$' "$log" | cut -c1-120)
     [ "$skipped" -eq 0 ] || echo "    $(basename "$log" .log): $skipped skipped in all"
     [ -z "$failed" ] || echo "$failed" | sed "s|^|    $(basename "$log" .log): |"
 done | tee -a "$logs/summary.txt"
