@@ -6,15 +6,20 @@ JOBS          ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS   ?= -DMQ_WERROR=ON
 SANITIZER_ENV  = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all setup configure build programs build-asan build-release run test test-normal \
+.PHONY: all setup setup-test configure build programs build-asan build-release run test test-normal \
 	test-asan test-release matrix bench fuzz format clean
 
 all: build
 
+# What building the programs needs (cmake, a compiler, make), and what the
+# tests need besides; each installs only what the machine lacks.
 setup:
 	@bash scripts/setup.sh
 
-configure: setup
+setup-test: setup
+	@bash scripts/setup.sh --test
+
+configure: setup-test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 build: configure
@@ -34,15 +39,15 @@ run: programs
 
 # The sanitizer build uses clang, so that g++ and clang both build every
 # time, and it carries the fuzz targets.
-build-asan: setup
+build-asan: setup-test
 	cmake -S . -B $(ASAN_BUILD) -DMQ_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # An optimized g++ build, where the compiler's deepest analysis finds what
 # the others do not.
-build-release: setup
+build-release: setup-test
 	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
-		-DMQ_BENCH=OFF $(CMAKE_FLAGS)
+		$(CMAKE_FLAGS)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 test-normal: build
@@ -58,7 +63,7 @@ test: test-normal test-asan test-release
 
 # Every build type with g++ and with clang, each built and tested in
 # build-matrix/, the default (no type named) too (long: twelve builds).
-matrix: setup
+matrix: setup-test
 	bash scripts/matrix.sh build-matrix $(JOBS)
 
 # Runs every fuzz target for FUZZ_SECONDS (default 300) each.

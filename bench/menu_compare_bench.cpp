@@ -9,6 +9,7 @@
 // there to measure.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/pty.h"
@@ -70,6 +71,12 @@ void measure_once(figures& f, const std::vector<std::string>& argv, const std::s
 }
 
 struct contender {
+    // Made in place, one by one: g++ 12 at -O2 and above takes the copies
+    // out of a braced list of these for reads of uninitialized strings.
+    contender(std::string name, std::vector<std::string> command, std::string down)
+        : argv(std::move(command)), down_key(std::move(down)) {
+        f.name = std::move(name);
+    }
     figures f;
     std::vector<std::string> argv;
     std::string down_key;
@@ -104,12 +111,12 @@ void print_ratio(const char* what, double ours, double theirs) {
 }  // namespace
 
 int main() {
-    std::vector<contender> all = {
-        {{"ours (bin/diskmgr)"}, {"bin/diskmgr"}, "\x1b[B", {}, {}, {}},
-        {{"bench/menu_probe"}, {"bench/menu_probe"}, "\x1b[B", {}, {}, {}},
-        {{"whiptail --menu"}, peer_menu("/usr/bin/whiptail"), "\x1bOB", {}, {}, {}},
-        {{"dialog --menu"}, peer_menu("/usr/bin/dialog"), "\x1bOB", {}, {}, {}},
-    };
+    std::vector<contender> all;
+    all.reserve(4);
+    all.emplace_back("ours (bin/diskmgr)", std::vector<std::string>{"bin/diskmgr"}, "\x1b[B");
+    all.emplace_back("bench/menu_probe", std::vector<std::string>{"bench/menu_probe"}, "\x1b[B");
+    all.emplace_back("whiptail --menu", peer_menu("/usr/bin/whiptail"), "\x1bOB");
+    all.emplace_back("dialog --menu", peer_menu("/usr/bin/dialog"), "\x1bOB");
     measure_all(all);
     const figures& mine = all[0].f;
     const figures& probe = all[1].f;

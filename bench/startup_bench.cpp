@@ -67,6 +67,10 @@ int main() {
         {"helpview", "bin/helpview", "Return to the Main Menu", {}, {}, {}},
         {"diskmgr", "bin/diskmgr", "Please select function you require", {}, {}, {}},
         {"mq", "bin/mq", "Please select function you require", {}, {}, {}},
+#ifdef MQ_TWIN_LABEL
+        // mq linked with the C++ runtime the other way (MQ_STATIC_RUNTIME).
+        {MQ_TWIN_LABEL, "bench/mq_twin", "Please select function you require", {}, {}, {}},
+#endif
     };
     for (program& p : programs) {
         const std::string path = (build / p.path).string();

@@ -106,12 +106,14 @@ int run_program(const char* path, const char* first, const char* second) {
 // mq check as a command against cat of the same 32,000-line file, each a
 // process of its own: the best of several runs of each, taken in turn, so
 // that a machine that speeds up or slows down meanwhile moves both alike.
-double check_against_cat() {
+// program: the mq to run, relative to the build folder; aim: what the
+// figure is held to, "" for none.
+double check_against_cat(const char* program, const char* name, const char* aim) {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) fail("cannot find the benchmark's own folder");
     std::string mq(self, static_cast<std::size_t>(length));
-    mq = mq.substr(0, mq.rfind('/')) + "/../bin/mq";
+    mq = mq.substr(0, mq.rfind('/')) + "/../" + program;
     std::string answers;
     write_program(long_length, answers);
     double cat = 1e30;
@@ -126,8 +128,8 @@ double check_against_cat() {
                                  fail("mq check found something");
                          }));
     }
-    std::printf("mq check %.2f ms against cat %.2f ms on 32,000 lines: %.1fx (at most 3x)\n", check,
-                cat, check / cat);
+    std::printf("%s check %.2f ms against cat %.2f ms on 32,000 lines: %.1fx%s\n", name, check,
+                cat, check / cat, aim);
     return check / cat;
 }
 
@@ -138,7 +140,11 @@ int main() {
     if (nowhere == nullptr) fail("cannot open /dev/null");
     const timings short_run = time_length(short_length);
     const timings long_run = time_length(long_length);
-    const double against_cat = check_against_cat();
+    const double against_cat = check_against_cat("bin/mq", "mq", " (at most 3x)");
+#ifdef MQ_TWIN_LABEL
+    // The same with mq linked the other way (MQ_STATIC_RUNTIME), for the figure alone.
+    check_against_cat("bench/mq_twin", MQ_TWIN_LABEL, "");
+#endif
     std::remove("TOOLS.MQP");
     std::remove("TOOLS.ANS");
 

@@ -1,6 +1,10 @@
 # The package's own documents, and `cpack -G DEB` in the build folder: a
 # Debian package with the layout of `cmake --install`, under /usr.
 
+# Where the project lives: the package's Homepage, and the Source of the
+# copyright file.
+set(MQ_HOMEPAGE "https://morvalinqua.invalid/")
+
 # The copyright file in Debian's machine-readable format, its licence text
 # taken from LICENSE.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
@@ -14,6 +18,7 @@ string(REPLACE "\n" "\n " license_grant "${license_grant}")
 file(WRITE ${CMAKE_BINARY_DIR}/doc/copyright
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: morvalinqua
+Source: ${MQ_HOMEPAGE}
 
 Files: *
 Copyright: ${license_holder}
@@ -71,6 +76,7 @@ add_custom_target(uninstall
 set(CPACK_PACKAGE_NAME morvalinqua)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the Morvalinqua developers")
+set(CPACK_PACKAGE_HOMEPAGE_URL ${MQ_HOMEPAGE})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Expert Shell: write and run question-and-answer knowledge bases")
 # The long description in lines that fit an 80-column terminal.
 set(CPACK_PACKAGE_DESCRIPTION

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # matrix.sh FOLDER JOBS: every build type with g++ and with clang, warnings
 # as errors, each built and tested in FOLDER/COMPILER-TYPE: the five named
-# types, and "default", a configure that names none. "None" is built as a
-# Debian package build does it: its own flags only, from dpkg-buildflags.
+# types, and "default", a configure that names none; the benchmarks are
+# built in each. "None" is built as a Debian package build does it: its own
+# flags only, from dpkg-buildflags.
 set -euo pipefail
 folder=${1:-build-matrix}
 jobs=${2:-2}
@@ -26,7 +27,7 @@ for compiler in g++ clang++; do
         fi
         if CXXFLAGS="$cxxflags" LDFLAGS="$ldflags" cmake -S . -B "$build" \
                 -DCMAKE_CXX_COMPILER="$compiler" "${type_option[@]}" -DMQ_WERROR=ON \
-                -DMQ_BENCH=OFF > "$build.log" 2>&1 &&
+                -DMQ_BENCH=ON > "$build.log" 2>&1 &&
             cmake --build "$build" -j "$jobs" >> "$build.log" 2>&1 &&
             (cd "$build" && ctest -j "$jobs" --output-on-failure) >> "$build.log" 2>&1; then
             echo "    passed"

@@ -1,12 +1,14 @@
 // COPY on a fresh directory: the copies it makes, the questions it asks,
 // what it keeps of a file it replaces, and what a failure leaves.
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -306,10 +308,20 @@ TEST_F(Commands, AReplacedTargetKeepsItsPermissionsAndANewOneTakesTheSources) {
     }
 }
 
-// The user nobody, for whom permissions hold: a directory that may not be
-// read is named so, and a directory that takes no new file, or one that
-// keeps each user's files (the sticky bit), still lets a writable file in
-// it be copied over.
+// Gives up every capability the process holds. An ordinary user confined
+// in a user namespace of their own holds them all there, over their own
+// files: permissions would not bind them.
+void give_up_capabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capset, &header, none) != 0) _exit(3);
+}
+
+// The user nobody, or an ordinary user without the powers of their
+// namespace, for whom permissions hold: a directory that may not be read is
+// named so, and a directory that takes no new file, or one that keeps each
+// user's files (the sticky bit), still lets a writable file in it be copied
+// over.
 TEST_F(Commands, PermissionsOfDirectoriesAreThoseOfTheUser) {
     fs::create_directory("locked");
     write_file("locked/x", "X");
@@ -324,6 +336,7 @@ TEST_F(Commands, PermissionsOfDirectoriesAreThoseOfTheUser) {
     ASSERT_EQ(chmod("shared", 01777), 0);
     ASSERT_EQ(chmod("a.txt", 0644), 0);
     const std::string seen = in_child(true, [] {
+        give_up_capabilities();
         std::string report;
         for (const typed_command& command :
              {dir_cmd("locked"), dir_cmd("locked\\*.*"), copy_cmd("a.txt", "fixed\\t.txt"),

@@ -39,6 +39,24 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# A test killed on its time limit runs no trap, and a tmux server is no
+# child of the script: it would stay, with the program in it. A watcher
+# outside the script's process tree (its parent gone at once, so that a
+# kill of the tree misses it) waits for the script to end, however it ends,
+# then ends every tmux server the script started and removes its files.
+(
+    setsid bash -c '
+        script=$1 folder=$2 base=$3 scratch=$4
+        while kill -0 "$script" 2>/dev/null; do sleep 0.2; done
+        for socket in "$folder/$base" "$folder/$base"-*; do
+            [ -S "$socket" ] || continue
+            tmux -S "$socket" kill-server 2>/dev/null
+            rm -f "$socket"
+        done
+        rm -rf "$scratch"' e2e-watcher "$$" "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)" "$E2E_SOCKET" \
+        "$E2E_TMP" < /dev/null > /dev/null 2>&1 &
+)
+
 e2e_fail() {
     echo "FAIL: $*" >&2
     # What the program was doing: running, stopped, waiting, or gone.

@@ -23,13 +23,21 @@ for page in "$man_dir/mq.1" "$man_dir/mq-program.5"; do
 done
 
 manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man_dir/mq.1" 2>/dev/null)
-for word in "mq check PROGRAM" "mq list PROGRAM" "mq edit PROGRAM" "mq run PROGRAM" \
+for word in "mq check PROGRAM [--format text|json]" "REPORTING BUGS" "mq list PROGRAM" "mq edit PROGRAM" "mq run PROGRAM" \
     --answers --format --explain --trace "mq test PROGRAM" --coverage --generate "mq graph PROGRAM" "mq help" --help --version VISUAL EDITOR TMPDIR; do
     grep -qF -- "$word" <<< "$manual" || {
         echo "FAIL: mq(1) does not document $word" >&2
         failed=1
     }
 done
+
+# The example of mq test shows the shipped car.MQT as it is.
+shown=$(sed -n '/^ *\$ cat car\.MQT$/,/^ *\$ mq test car$/p' <<< "$manual" | sed '1d;$d;s/^       //')
+[ "$shown" = "$(cat "$man_dir/../examples/car.MQT")" ] || {
+    echo "FAIL: mq(1)'s cat car.MQT is not examples/car.MQT:" >&2
+    diff <(echo "$shown") "$man_dir/../examples/car.MQT" >&2
+    failed=1
+}
 
 # Lines 20 to 38 are the topic. Every line up to its end fits a help slot
 # and a screen row (76 characters from column 5), so that no line moves.

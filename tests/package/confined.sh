@@ -10,6 +10,12 @@ scratch=$(cd "$1" && pwd -P)
 build=$(cd "$2" && pwd -P)
 shift 2
 mkdir -p "$scratch/.overlay/upper" "$scratch/.overlay/work" || exit 1
+# unshare itself is refused to an ordinary user, and in a container that
+# may not make namespaces: then nothing can be confined here.
+if ! refusal=$(unshare --mount --propagation private true 2>&1); then
+    echo "confined.sh: no private mount namespace here: $refusal" >&2
+    exit 77
+fi
 # shellcheck disable=SC2016
 unshare --mount --propagation private bash -c '
     scratch=$1 build=$2

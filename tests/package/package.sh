@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# package.sh BUILD SOURCE static|dynamic hardened|plain CEILING: the .deb
-# that cpack makes from BUILD, and the programs in BUILD/bin, as a packager
-# checks them; dynamically linked, the suite takes less than CEILING KiB.
+# package.sh BUILD SOURCE static|dynamic|own-runtime hardened|plain CEILING:
+# the .deb that cpack makes from BUILD, and the programs in BUILD/bin, as a
+# packager checks them; dynamically linked, the suite takes less than
+# CEILING KiB. own-runtime: dynamic, but mq carries its own C++ runtime.
 set -u
 build=$(cd "$1" && pwd -P)
 source_dir=$(cd "$2" && pwd -P)
@@ -29,12 +30,19 @@ changelog_version=$(zcat "$tmp/root/usr/share/doc/morvalinqua/changelog.Debian.g
 zcat "$tmp/root/usr/share/doc/morvalinqua/changelog.gz" | head -1 | grep -q 'v1\.12' ||
     fail "the package has no changelog.gz of version 1.12"
 
+# Where the project lives, the same in the package's Homepage and in the
+# Source of its copyright file.
+homepage=$(dpkg-deb -f "$deb" Homepage)
+[[ "$homepage" == https://* ]] || fail "the package's Homepage is '$homepage'"
+source_field=$(sed -n 's/^Source: //p' "$tmp/root/usr/share/doc/morvalinqua/copyright")
+[ "$source_field" = "$homepage" ] || fail "the copyright file's Source is '$source_field'"
+
 # What the suite takes once installed, as dpkg counts it.
 echo "installed size: $(dpkg-deb -f "$deb" Installed-Size) KiB ($(stat -c %s "$deb") bytes packed)"
 
 # Dynamic: the C and C++ runtimes are dependencies, found by dpkg-shlibdeps.
 depends=$(dpkg-deb -f "$deb" Depends)
-if [ "$linking" = dynamic ]; then
+if [ "$linking" != static ]; then
     for library in libc6 libstdc++6; do
         [[ "$depends" == *"$library ("* ]] || fail "Depends '$depends' lacks $library"
     done
@@ -50,8 +58,16 @@ for program in "$tmp/root/usr/bin/mq" "$tmp"/root/usr/libexec/morvalinqua/*; do
     header=$(readelf -h "$program")
     [[ "$header" == *"DYN (Position-Independent Executable"* ]] || fail "$name is not position independent"
     interpreter=$(readelf -l "$program" | grep -c 'Requesting program interpreter')
-    if [ "$linking" = dynamic ]; then
+    if [ "$linking" != static ]; then
         [ "$interpreter" -eq 1 ] || fail "$name is not dynamically linked"
+        # The shared C++ runtime, which a fix of it reaches without a
+        # rebuild: every program loads it, unless mq is to carry its own.
+        needs_runtime=$(readelf -d "$program" | grep -c 'NEEDED.*\[libstdc++\.so')
+        if [ "$linking" = own-runtime ] && [ "$name" = /usr/bin/mq ]; then
+            [ "$needs_runtime" -eq 0 ] || fail "$name loads the shared C++ runtime"
+        else
+            [ "$needs_runtime" -eq 1 ] || fail "$name does not load the shared C++ runtime"
+        fi
     else
         [ "$interpreter" -eq 0 ] || fail "$name is not statically linked"
     fi
@@ -59,7 +75,7 @@ for program in "$tmp/root/usr/bin/mq" "$tmp"/root/usr/libexec/morvalinqua/*; do
         readelf -l "$program" | grep -q GNU_RELRO || fail "$name has no read-only relocations"
         readelf -d "$program" | grep -Eq 'FLAGS.*\bNOW\b' || fail "$name binds its symbols lazily"
         # Stripped, only a dynamic program still names the functions it calls.
-        if [ "$linking" = dynamic ]; then
+        if [ "$linking" != static ]; then
             readelf --dyn-syms -W "$program" | grep -q __stack_chk_fail || fail "$name has no stack protector"
         fi
     fi

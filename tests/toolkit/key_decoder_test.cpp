@@ -276,6 +276,12 @@ TEST(KeyDecoder, EveryKeyOfThisMachinesTerminfoIsOneKey) {
             const std::string bytes =
                 unescape_terminfo(line.substr(equals + 1, line.find_last_of(',') - equals - 1));
             const std::vector<int> codes = decode(bytes);
+            if (capability == "kxIN" || capability == "kxOUT") {
+                // Focus reports: no key, and nothing of them is read as one.
+                EXPECT_EQ(codes, std::vector<int>{}) << capability;
+                EXPECT_EQ(decode(bytes + "q"), std::vector<int>{'q'}) << capability;
+                continue;
+            }
             const bool one_key = (codes.size() == 1 && codes[0] != 0) ||
                                  (codes.size() == 2 && codes[0] == 0 && codes[1] != 0);
             EXPECT_TRUE(one_key) << capability << " gives " << codes.size() << " codes";

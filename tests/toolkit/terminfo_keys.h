@@ -3,7 +3,8 @@
 // the key it is: one row for each byte sequence, with the capabilities and
 // entries that send it. The mouse prefix kmous is no key and is left out.
 // rxvt's Ctrl-Shift arrows are the application-mode arrows of the others
-// and count as arrows.
+// and count as arrows. The focus reports kxIN and kxOUT, which a newer
+// xterm-256color names, are no key either: they decode to nothing.
 #pragma once
 
 #include <string_view>
@@ -228,6 +229,8 @@ inline const terminfo_key terminfo_keys[] = {
     {"\x1b[C", {0, scan_right}, "kcuf1 lr"},
     {"\x1b[D", {0, scan_left}, "kcub1 lr"},
     {"\x1b[G", {0, scan_centre}, "kb2 l"},
+    {"\x1b[I", {}, "kxIN x"},
+    {"\x1b[O", {}, "kxOUT x"},
     {"\x1b[Z", {0, scan_shift_tab}, "kcbt/kcbt2 xtslr"},
     {"\x1b[[A", {0, scan_f1 + 0}, "kf1 l"},
     {"\x1b[[B", {0, scan_f1 + 1}, "kf2 l"},

@@ -4,9 +4,11 @@
 // pieces of every size, so lines straddle the reader's blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/text_input.h"

@@ -361,6 +361,9 @@ void key_decoder::finish_csi(unsigned char final_byte) {
         case 'Z':
             push_extended(scan_shift_tab);
             return;
+        case 'I':  // focus in and focus out: reports of the terminal, no key
+        case 'O':
+            return;
         case 'a':  // rxvt: the arrows with Shift
         case 'b':
         case 'c':
