@@ -142,8 +142,10 @@ bool spawn_launcher::run(program which, place where) {
 int mq_main(int argc, char** argv, int (*run_on_terminal)(void (*)())) {
     const int tool_status = tools::tool_main(argc, argv);
     if (tool_status >= 0) return tool_status;
-    // What the tools leave: no argument, or the name of one of the programs.
-    const int which = argc == 2 ? program_named(argv[1]) : -1;
+    // What the tools leave: no argument, or the name of one of the
+    // programs, either after a "--" that ends mq's options.
+    const int first = argc >= 2 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
+    const int which = argc == first + 1 ? program_named(argv[first]) : -1;
     char self[path_capacity];
     const bool found = find_self(self) && find_suite_folders(self, folders);
     if (which >= 0) {

@@ -19,12 +19,17 @@ namespace {
 
 // The GNU form: name and version, copyright, licence, warranty.
 constexpr char version_text[] =
-    "mq (Morvalinqua v1.12) " MQ_VERSION
+    "mq (Morvalinqua) " MQ_VERSION
     "\n"
     "Copyright (c) 2026 the Morvalinqua developers\n"
     "License MIT: the Expat licence <https://opensource.org/license/mit>.\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// The last lines of every --help: where bugs go, as GNU tools say it.
+constexpr char bug_report_text[] =
+    "\nReport bugs to: maintainers@morvalinqua.invalid\n"
+    "Morvalinqua home page: <https://morvalinqua.invalid/>\n";
 
 bool is(const char* argument, const char* word) {
     return std::strcmp(argument, word) == 0;
@@ -240,6 +245,7 @@ int show_general_help() {
         "'mq COMMAND --help' shows a command's options; '--' ends the options, so\n"
         "that a program named like one can still be given.\n",
         stdout);
+    std::fputs(bug_report_text, stdout);
     return finish_output();
 }
 
@@ -253,6 +259,7 @@ int show_help(const subcommand& entry) {
     }
     std::printf("  %-20s %s\n", "--help", "show this help and exit");
     std::fputs("\n'--' ends the options: what follows is the program's name.\n", stdout);
+    std::fputs(bug_report_text, stdout);
     return finish_output();
 }
 
@@ -261,9 +268,8 @@ int show_help(const subcommand& entry) {
 // A wrong command line: the reason, prefixed with the command it belongs to
 // ("mq" or "mq run"), a pointer to that command's help, and status 2.
 [[gnu::format(printf, 2, 3)]] int wrong_arguments(const char* command, const char* format, ...) {
-    const char* gap = command != nullptr ? " " : "";
-    const char* name = command != nullptr ? command : "";
-    std::fprintf(stderr, "mq%s%s: ", gap, name);
+    // "mq: " as every other message of mq's begins; the hint names the command.
+    std::fputs("mq: ", stderr);
     std::va_list details;
     va_start(details, format);
     std::vfprintf(stderr, format, details);
@@ -358,7 +364,7 @@ int run_subcommand(const subcommand& entry, int argc, char** argv) {
 
 // mq help [COMMAND] and mq --help [COMMAND].
 int help_main(int argc, char** argv) {
-    if (argc == 2) return show_general_help();
+    if (argc == 2 || (argc == 3 && is(argv[2], "--help"))) return show_general_help();
     if (argc > 3) return wrong_arguments("help", "extra operand '%s'", argv[3]);
     const subcommand* entry = find_subcommand(argv[2]);
     if (entry == nullptr) return wrong_arguments("help", "no such command '%s'", argv[2]);
@@ -369,7 +375,18 @@ int help_main(int argc, char** argv) {
 
 int tool_main(int argc, char** argv) {
     if (argc < 2) return -1;
+    // A "--" first ends mq's own options: what follows is only a command or
+    // a program's name, never an option.
+    const bool after_options = is(argv[1], "--");
+    if (after_options) {
+        if (argc == 2) return -1;
+        ++argv;
+        --argc;
+    }
     const char* command = argv[1];
+    if (after_options && command[0] == '-') {
+        return wrong_arguments(nullptr, "unknown command '%s'", command);
+    }
     if (is(command, "help") || is(command, "--help")) return help_main(argc, argv);
     if (is(command, "--version")) {
         if (argc != 2) return wrong_arguments(nullptr, "extra operand '%s'", argv[2]);

@@ -76,7 +76,8 @@ mq|mq: unknown command 'mq'
 runner extra|mq: extra operand 'extra'
 runner --help|mq: extra operand '--help'
 --bogus|mq: unrecognized option '--bogus'
---|mq: unrecognized option '--'
+-- --help|mq: unknown command '--help'
+-- bogus|mq: unknown command 'bogus'
 -h|mq: invalid option -- 'h'
 --version 2|mq: extra operand '2'
 CASES
@@ -117,6 +118,18 @@ for command in check list edit run test graph; do
         done
 done
 [ ! -e "$marker" ] || fail "a --help started the editor"
+# Every help ends with where bugs go; `mq help --help` is mq's own help.
+for help in "$tmp/general" "$tmp"/*.help; do
+    [ "$(tail -2 "$help" | head -1)" = "Report bugs to: maintainers@morvalinqua.invalid" ] ||
+        fail "$(basename "$help") does not end with the bug-report line: $(tail -2 "$help")"
+done
+timeout 10 "$mq" help --help > "$tmp/out" 2> "$tmp/err" < /dev/null ||
+    fail "mq help --help: status $?, err '$(cat "$tmp/err")'"
+cmp -s "$tmp/out" "$tmp/general" || fail "mq help --help is not mq --help"
+# "--" alone ends mq's options: the menu, which ends with its input.
+timeout 10 "$mq" -- > "$tmp/out" 2> "$tmp/err" < /dev/null &&
+    grep -q 'Please select function you require' "$tmp/out" ||
+    fail "mq --: status $?, err '$(cat "$tmp/err")'"
 grep -q '^  help \[COMMAND\]' "$tmp/general" && grep -q '^  --version' "$tmp/general" ||
     fail "mq --help does not list help and --version: $(cat "$tmp/general")"
 grep -qx 'Usage: mq run PROGRAM \[--answers FILE\] \[--format text|json\] \[--explain\] \[--trace\]' \
@@ -145,7 +158,7 @@ grep -q -- '^       --help' <<< "$manual" && grep -q -- '^       --  ' <<< "$man
 timeout 10 "$mq" --version > "$tmp/out" 2> "$tmp/err" < /dev/null
 status=$?
 [ "$status" -eq 0 ] && [ ! -s "$tmp/err" ] || fail "mq --version: status $status"
-[ "$(head -1 "$tmp/out")" = "mq (Morvalinqua v1.12) 1.12" ] || fail "mq --version: $(head -1 "$tmp/out")"
+[ "$(head -1 "$tmp/out")" = "mq (Morvalinqua) 1.12" ] || fail "mq --version: $(head -1 "$tmp/out")"
 [ "$(sed -n 2p "$tmp/out")" = "$(grep -m1 '^Copyright' "$source_dir/LICENSE")" ] ||
     fail "mq --version's copyright '$(sed -n 2p "$tmp/out")' is not LICENSE's"
 grep -q '^License MIT' "$tmp/out" && grep -q 'NO WARRANTY' "$tmp/out" ||
@@ -164,24 +177,24 @@ while IFS='|' read -r arguments reason; do
 $hint" ] && [ ! -s "$tmp/out" ] ||
         fail "mq $arguments: status $status, stderr '$(cat "$tmp/err")', expected '$reason'"
 done <<'CASES'
-run|mq run: missing program name
-check|mq check: missing program name
-edit --|mq edit: missing program name
-list a b|mq list: extra operand 'b'
-graph a -- b|mq graph: extra operand 'b'
-run car --bogus|mq run: unrecognized option '--bogus'
-check car --bogus=1|mq check: unrecognized option '--bogus=1'
-test car -x|mq test: invalid option -- 'x'
-test car --coverage --generate|mq test: options '--coverage' and '--generate' exclude each other
-test car --generate --trace|mq test: options '--trace' and '--generate' exclude each other
-test car --format xml|mq test: invalid argument 'xml' for '--format'
-run car --format xml|mq run: invalid argument 'xml' for '--format'
-run car --format=|mq run: invalid argument '' for '--format'
-run car --answers|mq run: option '--answers' requires an argument
-run car --explain=yes|mq run: option '--explain' doesn't allow an argument
-check car --help=1|mq check: option '--help' doesn't allow an argument
-help me|mq help: no such command 'me'
-help run run|mq help: extra operand 'run'
+run|mq: missing program name
+check|mq: missing program name
+edit --|mq: missing program name
+list a b|mq: extra operand 'b'
+graph a -- b|mq: extra operand 'b'
+run car --bogus|mq: unrecognized option '--bogus'
+check car --bogus=1|mq: unrecognized option '--bogus=1'
+test car -x|mq: invalid option -- 'x'
+test car --coverage --generate|mq: options '--coverage' and '--generate' exclude each other
+test car --generate --trace|mq: options '--trace' and '--generate' exclude each other
+test car --format xml|mq: invalid argument 'xml' for '--format'
+run car --format xml|mq: invalid argument 'xml' for '--format'
+run car --format=|mq: invalid argument '' for '--format'
+run car --answers|mq: option '--answers' requires an argument
+run car --explain=yes|mq: option '--explain' doesn't allow an argument
+check car --help=1|mq: option '--help' doesn't allow an argument
+help me|mq: no such command 'me'
+help run run|mq: extra operand 'run'
 CASES
 [ ! -e "$marker" ] || fail "a wrong command line started the editor"
 
