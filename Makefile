@@ -4,6 +4,9 @@ ASAN_BUILD    ?= build-asan
 RELEASE_BUILD ?= build-release
 JOBS          ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS   ?= -DMQ_WERROR=ON
+# The builds that run the tests need GoogleTest: without it they stop at the
+# configure rather than build no tests and pass.
+TEST_FLAGS     = -DMQ_TESTS=ON
 SANITIZER_ENV  = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all setup setup-test configure build programs build-asan build-release run test test-normal \
@@ -20,7 +23,7 @@ setup-test: setup
 	@bash scripts/setup.sh --test
 
 configure: setup-test
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(TEST_FLAGS) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -40,14 +43,14 @@ run: programs
 # The sanitizer build uses clang, so that g++ and clang both build every
 # time, and it carries the fuzz targets.
 build-asan: setup-test
-	cmake -S . -B $(ASAN_BUILD) -DMQ_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -DMQ_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ $(TEST_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # An optimized g++ build, where the compiler's deepest analysis finds what
 # the others do not.
 build-release: setup-test
 	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
-		$(CMAKE_FLAGS)
+		$(TEST_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 test-normal: build
