@@ -37,7 +37,9 @@ E2E_FAILED=0
 E2E_TMP=$(mktemp -d)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
-e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+# tmux runs its windows' commands with the user's shell, which for a user
+# such as nobody is one that refuses every command: the window gets sh.
+e2e_tmux() { SHELL=/bin/sh tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
 e2e_cleanup() {
     e2e_tmux kill-server >/dev/null 2>&1 || true
@@ -63,7 +65,12 @@ e2e_fail() {
 e2e_start() {
     local program=$1 directory=${2:-$E2E_TMP}
     e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 -c "$directory" \
-        "env PS1='$ ' TERM=xterm-256color bash --norc --noprofile"
+        "exec env PS1='$ ' TERM=xterm-256color bash --norc --noprofile"
+    # Without its window nothing can be seen: no wait is worth waiting.
+    if ! e2e_tmux has-session -t "$E2E_SESSION" 2>/dev/null; then
+        e2e_fail "tmux did not start a window for $program"
+        exit 1
+    fi
     e2e_tmux set-option -g status off >/dev/null
     e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25 >/dev/null 2>&1 || true
     e2e_tmux send-keys -t "$E2E_SESSION" "stty -a > $E2E_TMP/stty.before; clear" Enter
@@ -136,6 +143,10 @@ e2e_poll_screen() {
     E2E_GAVE_UP=""
     for i in $(seq 1 $((seconds * 20))); do
         eval "$condition" && return 0
+        if ! e2e_tmux has-session -t "$E2E_SESSION" 2>/dev/null; then
+            E2E_GAVE_UP="tmux has ended"
+            return 2
+        fi
         if e2e_over; then
             eval "$condition" && return 0
             E2E_GAVE_UP="the program has ended"
