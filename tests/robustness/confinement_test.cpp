@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -31,9 +32,10 @@ TEST_F(Confined, OnlyTheScratchFolderTakesWrites) {
     for (const char* path : {"/", "/dev", "/proc", MQ_SOURCE, MQ_BIN})
         EXPECT_TRUE(read_only(path)) << path;
     // access() reports a read-only file system even to root, whom no
-    // permission stops; another user is refused by the permissions of / first.
+    // permission stops; another user may be refused by the permissions of /
+    // first.
     EXPECT_NE(access("/", W_OK), 0);
-    EXPECT_EQ(errno, geteuid() == 0 ? EROFS : EACCES);
+    EXPECT_TRUE(errno == EROFS || (geteuid() != 0 && errno == EACCES)) << strerror(errno);
     EXPECT_NE(access(MQ_BIN, W_OK), 0);
     EXPECT_EQ(access(".", W_OK), 0);
     EXPECT_FALSE(read_only("."));

@@ -7,8 +7,9 @@
 // can be written.
 //
 // As root the namespace is made directly; any other user gets a user
-// namespace of its own first, where it keeps its own user and group ids.
-// The process must not have started a thread yet.
+// namespace of its own first, where it keeps its own user and group ids (a
+// child of a confined process makes its namespace in that one). The process
+// must not have started a thread yet.
 //
 // Two ways to use it: confine_process shuts in a whole test program once
 // (fresh_directory.h does so for every fixture built on it), and
@@ -167,9 +168,12 @@ inline std::string confine_now(const std::vector<std::string>& writable) {
     free(here);
     const uid_t user = geteuid();
     const gid_t group = getegid();
-    if (user == 0) {
-        if (unshare(CLONE_NEWNS) != 0) return failed("unshare(CLONE_NEWNS)");
-    } else {
+    // Root, or a process confined already in a user namespace of its own,
+    // may make the mount namespace directly; another needs that user
+    // namespace first (and could no longer map itself into a second one
+    // once /proc is read-only).
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (user == 0) return failed("unshare(CLONE_NEWNS)");
         if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
             return failed("unshare(CLONE_NEWUSER | CLONE_NEWNS)");
         const std::string own_user = std::to_string(user) + " " + std::to_string(user) + " 1\n";
