@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <source_location>
 #include <string>
 
 namespace mq::test_support {
@@ -30,12 +29,12 @@ void expect_result_matches(const Result& result, const test_case<In, Out>& c) {
                                   << (*c.note != '\0' ? std::string(" (") + c.note + ")" : "");
 }
 
-// The failures are traced to the line that calls it, where the table is.
+// The failures are traced to the line that calls it, where the table is
+// (by the compilers' builtins: not every library has std::source_location).
 template <typename In, typename Out, std::size_t N, typename Function>
 void expect_results_match(const test_case<In, Out> (&cases)[N], const Function& function,
-                          const std::source_location where = std::source_location::current()) {
-    const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()),
-                                       "the table of cases");
+                          const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    const ::testing::ScopedTrace trace(file, line, "the table of cases");
     for (const test_case<In, Out>& c : cases)
         expect_result_matches(function(c.input), c);
 }
