@@ -38,8 +38,10 @@ E2E_TMP=$(mktemp -d)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 # tmux runs its windows' commands with the user's shell, which for a user
-# such as nobody is one that refuses every command: the window gets sh.
-e2e_tmux() { SHELL=/bin/sh tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+# such as nobody is one that refuses every command: the window gets the bash
+# that runs the test, which hands the window to the command's last program
+# (exec), so that the hang-up at the end reaches it.
+e2e_tmux() { SHELL=$BASH tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
 e2e_cleanup() {
     e2e_tmux kill-server >/dev/null 2>&1 || true
