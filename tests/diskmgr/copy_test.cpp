@@ -445,7 +445,14 @@ TEST_F(Commands, CopyToADeviceWaitsForItToTakeEveryByte) {
         std::string received;
         std::atomic<bool> copied{false};
         std::thread reader([&] {
-            usleep(100000);
+            // It starts once the terminal takes no more, so that the copy
+            // meets a full terminal (or once the copy is over, which the
+            // check below then finds cut short).
+            for (int i = 0; i < 5000 && !copied; ++i) {
+                pollfd room = {slave, POLLOUT, 0};
+                if (poll(&room, 1, 0) == 0) break;
+                usleep(1000);
+            }
             char chunk[4096];
             while (received.size() < bytes.size()) {
                 // Nothing more comes a while after the copy is over.

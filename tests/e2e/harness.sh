@@ -7,6 +7,9 @@
 #   e2e_keys ...                     tmux send-keys arguments (key names)
 #   e2e_type TEXT                    type TEXT literally
 #   e2e_wait_for TEXT [seconds]      wait until the screen shows TEXT
+#   (each wait for the screen, or for the end, fails at once when it can no
+#   longer succeed: the program has ended, or it waits for input and the
+#   screen has stayed the same for E2E_SETTLED polls, about a second)
 #   e2e_screen                       the screen as plain text
 #   e2e_screen_colours               the screen with its escape sequences
 #   e2e_expect_row N TEXT [seconds]  row N (1-based) becomes exactly TEXT, trailing spaces
@@ -24,13 +27,21 @@ set -u
 # How long a screen check waits for its text: long enough for a loaded
 # machine running the sanitizer build, and only ever spent on a failure.
 E2E_DEADLINE=${E2E_DEADLINE:-10}
+# Polls, 0.05 s apart, in which a program that waits for input leaves the
+# screen unchanged before a wait for the screen gives up: long enough for
+# tmux to hand on keys it was just given, or a resize.
+E2E_SETTLED=${E2E_SETTLED:-20}
 E2E_SOCKET="mq-e2e-$$-${RANDOM}"
 E2E_SESSION="t"
 E2E_FAILED=0
 E2E_TMP=$(mktemp -d)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
-e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+# tmux runs its windows' commands with the user's shell, which for a user
+# such as nobody is one that refuses every command: the window gets the bash
+# that runs the test, which hands the window to the command's last program
+# (exec), so that the hang-up at the end reaches it.
+e2e_tmux() { SHELL=$BASH tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
 e2e_cleanup() {
     e2e_tmux kill-server >/dev/null 2>&1 || true
@@ -74,7 +85,12 @@ e2e_fail() {
 e2e_start() {
     local program=$1 directory=${2:-$E2E_TMP}
     e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 -c "$directory" \
-        "env PS1='$ ' TERM=xterm-256color bash --norc --noprofile"
+        "exec env PS1='$ ' TERM=xterm-256color bash --norc --noprofile"
+    # Without its window nothing can be seen: no wait is worth waiting.
+    if ! e2e_tmux has-session -t "$E2E_SESSION" 2>/dev/null; then
+        e2e_fail "tmux did not start a window for $program"
+        exit 1
+    fi
     e2e_tmux set-option -g status off >/dev/null
     e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25 >/dev/null 2>&1 || true
     e2e_tmux send-keys -t "$E2E_SESSION" "stty -a > $E2E_TMP/stty.before; clear" Enter
@@ -128,10 +144,62 @@ e2e_type() { e2e_tmux send-keys -t "$E2E_SESSION" -l -- "$1"; }
 e2e_screen() { e2e_tmux capture-pane -p -t "$E2E_SESSION"; }
 e2e_screen_colours() { e2e_tmux capture-pane -p -e -t "$E2E_SESSION"; }
 
+# True once the screen can change no more: the program has ended, the shell
+# has run the rest of its line (the modes recorded after it) and tmux has
+# taken every byte written.
+e2e_over() {
+    [ -s "$E2E_TMP/stty.after" ] && ! e2e_alive && [ "$(e2e_tty_queue out)" = 0 ]
+}
+
+# e2e_poll_screen CONDITION [seconds]: e2e_poll for a condition on what the
+# screen shows, which gives up at once when the screen can no longer come to
+# hold: the program is over (e2e_over), or it waits for input (e2e_idle) and
+# the screen has stayed the same for E2E_SETTLED polls in a row. Returns 0
+# when the condition holds, 1 when the deadline passed, 2 when it gave up;
+# E2E_GAVE_UP then says why.
+e2e_poll_screen() {
+    local condition=$1 seconds=${2:-$E2E_DEADLINE} i screen last="" settled=0
+    [ "$seconds" -ge "$E2E_DEADLINE" ] || seconds=$E2E_DEADLINE
+    E2E_GAVE_UP=""
+    for i in $(seq 1 $((seconds * 20))); do
+        eval "$condition" && return 0
+        if ! e2e_tmux has-session -t "$E2E_SESSION" 2>/dev/null; then
+            E2E_GAVE_UP="tmux has ended"
+            return 2
+        fi
+        if e2e_over; then
+            eval "$condition" && return 0
+            E2E_GAVE_UP="the program has ended"
+            return 2
+        fi
+        if e2e_idle; then
+            screen=$(e2e_screen)
+            if [ "$settled" -gt 0 ] && [ "$screen" = "$last" ]; then
+                settled=$((settled + 1))
+            else
+                settled=1
+                last=$screen
+            fi
+            if [ "$settled" -ge "$E2E_SETTLED" ]; then
+                eval "$condition" && return 0
+                E2E_GAVE_UP="the program waits for input and the screen stays as it is"
+                return 2
+            fi
+        else
+            settled=0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# The reason a wait gave up, for its failure message.
+e2e_why() { [ -z "${E2E_GAVE_UP:-}" ] || printf ' (gave up at once: %s)' "$E2E_GAVE_UP"; }
+
 e2e_wait_for() {
     local text=$1 seconds=${2:-$E2E_DEADLINE}
-    e2e_poll 'e2e_screen | grep -qF -- "$text"' "$seconds" && return 0
-    e2e_fail "screen never showed: $text"
+    e2e_poll_screen 'e2e_screen | grep -qF -- "$text"' "$seconds" && return 0
+    e2e_fail "screen never showed: $text$(e2e_why)"
     return 1
 }
 
@@ -140,8 +208,8 @@ e2e_row() { e2e_screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
 # Polls the row until it shows the text: the program may still be drawing.
 e2e_expect_row() {
     local row=$1 want=$2 seconds=${3:-$E2E_DEADLINE} got
-    e2e_poll 'got=$(e2e_row "$row"); [ "$got" = "$want" ]' "$seconds" && return 0
-    e2e_fail "row $row is '$got', expected '$want'"
+    e2e_poll_screen 'got=$(e2e_row "$row"); [ "$got" = "$want" ]' "$seconds" && return 0
+    e2e_fail "row $row is '$got', expected '$want'$(e2e_why)"
     return 1
 }
 
@@ -190,10 +258,16 @@ e2e_waits_for_input() {
 
 e2e_alive() { kill -0 "$(e2e_pid)" 2>/dev/null; }
 
+# The end, which a program that waits for input with nothing left to draw
+# never comes to by itself: that fails at once.
 e2e_wait_exit() {
     local seconds=${1:-$E2E_DEADLINE}
-    e2e_poll '! e2e_alive' "$seconds" && return 0
-    e2e_fail "program still running after ${seconds}s"
+    e2e_poll_screen '! e2e_alive' "$seconds" && return 0
+    if [ -n "$E2E_GAVE_UP" ]; then
+        e2e_fail "program still running$(e2e_why)"
+    else
+        e2e_fail "program still running after ${seconds}s"
+    fi
     return 1
 }
 

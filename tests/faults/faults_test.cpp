@@ -107,7 +107,7 @@ struct outcome {
 // What one path that changes files is given and what it should leave.
 struct scenario {
     const char* name;
-    std::vector<std::string> command;  // the program in MQ_BIN and its arguments
+    std::vector<std::string> command;  // the program (see programs()) and its arguments
     std::string input;                 // its standard input
     bool as_nobody = false;            // run as the user nobody
     void (*prepare)(const fs::path& work);
@@ -142,7 +142,33 @@ class Faults : public mq::test_support::fresh_directory,
             fs::permissions(directory(), fs::perms::all);
             fs::permissions(work() / "tmp", fs::perms::all);
             ASSERT_EQ(chown((work() / "tmp").c_str(), 65534, 65534), 0);
+            ASSERT_NO_FATAL_FAILURE(copy_programs_for_nobody(s));
         }
+    }
+
+    // Where the program and the fault library run from: the build tree, or
+    // for the user nobody copies in the test's own folder, since the build
+    // tree may lie under a folder that only its owner may enter (root's
+    // home, say).
+    std::string programs() const { return programs_; }
+    std::string fault_library() const { return fault_library_; }
+
+    void copy_programs_for_nobody(const scenario& s) {
+        const fs::path copies = directory() / "programs";
+        if (programs_ == copies.string()) return;
+        fs::create_directory(copies);
+        const fs::path library = copies / fs::path(MQ_FAULT_SHIM).filename();
+        std::error_code error;
+        fs::copy_file(fs::path(MQ_BIN) / s.command[0], copies / s.command[0], error);
+        ASSERT_FALSE(error) << s.command[0] << ": " << error.message();
+        fs::copy_file(MQ_FAULT_SHIM, library, error);
+        ASSERT_FALSE(error) << MQ_FAULT_SHIM << ": " << error.message();
+        for (const fs::path& path : {copies, copies / s.command[0], library})
+            fs::permissions(path, fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+        programs_ = copies.string();
+        fault_library_ = library.string();
     }
 
     // named: as on a file system that makes no file without a name.
@@ -176,11 +202,11 @@ class Faults : public mq::test_support::fresh_directory,
                 setenv("MQ_FAULT_ERROR", std::to_string(f->error).c_str(), 1);
             }
             if (named) setenv("MQ_FAULT_NAMED", "1", 1);
-            setenv("LD_PRELOAD", MQ_FAULT_SHIM, 1);
+            setenv("LD_PRELOAD", fault_library().c_str(), 1);
             if (s.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(123);
             alarm(20);
             std::vector<char*> arguments;
-            const std::string program = std::string(MQ_BIN) + "/" + s.command[0];
+            const std::string program = programs() + "/" + s.command[0];
             for (const std::string& argument : s.command)
                 arguments.push_back(const_cast<char*>(argument.c_str()));
             arguments.push_back(nullptr);
@@ -345,6 +371,9 @@ class Faults : public mq::test_support::fresh_directory,
         }
         return problems;
     }
+
+    std::string programs_ = MQ_BIN;
+    std::string fault_library_ = MQ_FAULT_SHIM;
 };
 
 const std::string program_text = "PRINT\r\nHello\r\nCONCLUSIONS\r\n";

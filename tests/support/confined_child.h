@@ -1,23 +1,20 @@
 // Running the steps of a test that change files in a child process shut in
-// to the test's own folders: as root the child gets a mount namespace of
-// its own in which every file system is read-only but those folders, so
-// that no fault of the code under test can reach a file outside them.
-// A child that is not root is bound by its permissions already.
+// to the test's own folders (confinement.h): in the child every file system
+// is read-only but those folders and a private /tmp, so that no fault of the
+// code under test can reach a file outside them, whoever runs the tests.
 #pragma once
 
-#include <fcntl.h>
-#include <sched.h>
+#include <grp.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/support/confinement.h"
 
 namespace mq::test_support {
 
@@ -25,39 +22,18 @@ namespace mq::test_support {
 // then skipped, never run on the open machine.
 inline const std::string not_confined = "not confined: ";
 
-// Shuts the calling process in a mount namespace of its own in which only
-// the folders given (absolute paths) can be written. Returns "" or why not.
+// Shuts the calling process in, so that only the folders given (and a
+// private /tmp) can be written. Returns "" or, after not_confined, why not.
 inline std::string confine_to(const std::vector<std::string>& writable) {
-    auto failed = [](const std::string& step) {
-        return not_confined + step + ": " + std::strerror(errno);
-    };
-    const std::string here = std::filesystem::current_path().string();
-    if (unshare(CLONE_NEWNS) != 0) return failed("unshare");
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("private");
-    for (const std::string& folder : writable) {
-        if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
-            return failed("bind " + folder);
-    }
-    mount_attr read_only = {};
-    read_only.attr_set = MOUNT_ATTR_RDONLY;
-    if (mount_setattr(AT_FDCWD, "/", AT_RECURSIVE, &read_only, sizeof read_only) != 0)
-        return failed("read-only");
-    mount_attr open = {};
-    open.attr_clr = MOUNT_ATTR_RDONLY;
-    for (const std::string& folder : writable) {
-        if (mount_setattr(AT_FDCWD, folder.c_str(), AT_RECURSIVE, &open, sizeof open) != 0)
-            return failed("writable " + folder);
-    }
-    // The working directory may lie under a new mount.
-    if (chdir(here.c_str()) != 0) return failed("chdir");
-    return "";
+    const std::string reason = confine_to_folders(writable);
+    return reason.empty() ? reason : not_confined + reason;
 }
 
 struct child_options {
-    bool confined = true;               // shut in first, when root
-    std::vector<std::string> writable;  // the only folders a root child may change
-    // Run once shut in, while still root: mounts for the test, say. Returns
-    // "" or why the test cannot go on.
+    bool confined = true;               // shut in first
+    std::vector<std::string> writable;  // the only folders the child may change
+    // Run once shut in (while still root, when root): mounts for the test,
+    // say. Returns "" or why the test cannot go on.
     std::function<std::string()> prepare;
     bool as_nobody = false;  // then give up root, so that file permissions bind
     unsigned seconds = 20;   // the child's time limit
@@ -66,7 +42,7 @@ struct child_options {
 // Runs work in a child and returns the text it gives, so that a test can
 // look at what happened where it could not survive it: "timed out" when
 // the child hangs past its limit, "child failed" when it dies, or a text
-// that starts with not_confined when a root child could not shut itself in.
+// that starts with not_confined when the child could not shut itself in.
 inline std::string in_confined_child(const child_options& options,
                                      const std::function<std::string()>& work) {
     int report[2];
@@ -85,13 +61,19 @@ inline std::string in_confined_child(const child_options& options,
             }
             _exit(0);
         };
-        if (options.confined && geteuid() == 0) {
+        if (options.confined) {
             if (const std::string why = confine_to(options.writable); !why.empty()) send(why);
         }
         if (options.prepare) {
             if (const std::string why = options.prepare(); !why.empty()) send(why);
         }
-        if (options.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        // Nobody has none of root's supplementary groups either: a file
+        // writable by group root stays out of its reach. Where the groups
+        // may not be set (a user namespace that denies it) they are not
+        // root's anyway.
+        if (options.as_nobody && geteuid() == 0 &&
+            ((setgroups(0, nullptr) != 0 && errno != EPERM) || setgid(65534) != 0 ||
+             setuid(65534) != 0))
             _exit(2);
         send(work());
     }

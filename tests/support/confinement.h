@@ -3,11 +3,18 @@
 // is read-only and /tmp is a fresh, empty tmpfs that vanishes with the
 // namespace. A command that names the wrong path then meets "Read-only file
 // system" instead of the machine's files; the tests' scratch folders, all
-// under /tmp, are the only place anything can be written.
+// under /tmp, and the folders named writable are the only places anything
+// can be written.
 //
 // As root the namespace is made directly; any other user gets a user
-// namespace of its own first, where it keeps its own user and group ids.
-// The process must not have started a thread yet.
+// namespace of its own first, where it keeps its own user and group ids (a
+// child of a confined process makes its namespace in that one). The process
+// must not have started a thread yet.
+//
+// Two ways to use it: confine_process shuts in a whole test program once
+// (fresh_directory.h does so for every fixture built on it), and
+// confined_child.h runs one step of a test in a child shut in to the
+// folders it names.
 #pragma once
 
 #include <errno.h>
@@ -155,11 +162,18 @@ inline std::string keep_in_sight(const std::string& folder, int old_folder) {
 }
 
 inline std::string confine_now(const std::vector<std::string>& writable) {
+    char* here = getcwd(nullptr, 0);
+    if (here == nullptr) return failed("the working directory");
+    const std::string working_directory = here;
+    free(here);
     const uid_t user = geteuid();
     const gid_t group = getegid();
-    if (user == 0) {
-        if (unshare(CLONE_NEWNS) != 0) return failed("unshare(CLONE_NEWNS)");
-    } else {
+    // Root, or a process confined already in a user namespace of its own,
+    // may make the mount namespace directly; another needs that user
+    // namespace first (and could no longer map itself into a second one
+    // once /proc is read-only).
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (user == 0) return failed("unshare(CLONE_NEWNS)");
         if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
             return failed("unshare(CLONE_NEWUSER | CLONE_NEWNS)");
         const std::string own_user = std::to_string(user) + " " + std::to_string(user) + " 1\n";
@@ -216,10 +230,19 @@ inline std::string confine_now(const std::vector<std::string>& writable) {
             return failed(point + " is still writable");
         }
     }
+    // The working directory may lie under one of the new mounts.
+    if (chdir(working_directory.c_str()) != 0) return failed("returning to " + working_directory);
     return "";
 }
 
 }  // namespace confinement_detail
+
+// Confines this process now, to the folders in writable besides a private
+// /tmp: for a child that is to be shut in more tightly than its parent (a
+// process may be confined again). Returns "" or why it could not be.
+inline std::string confine_to_folders(const std::vector<std::string>& writable) {
+    return confinement_detail::confine_now(writable);
+}
 
 // Confines this process once; later calls give the first answer. Returns ""
 // when confined, else why it could not be: the caller then skips its test

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/support/cases.h"
 #include "tests/support/fresh_directory.h"
 
 namespace mq {
@@ -53,35 +55,30 @@ class FileNames : public test_support::fresh_directory {
 
 TEST_F(FileNames, OffersTheNamesThatBeginWithWhatIsTyped) {
     using names = std::vector<std::string>;
-    const struct {
-        const char* extension;
-        std::string prefix;
-        names expected;
-    } cases[] = {
+    // The extension asked for and what is typed; the names offered.
+    const test_support::test_case<std::pair<std::string, std::string>, names> cases[] = {
         // Files with the extension lose it; directories get a '/'. A name
         // is offered in code page 437, as it is typed, and a name that has
         // no such form is not offered.
-        {".MQP", "", {"caf\x82", "car", "cart", "empty.MQP/", "linked/", "progs/", "\xE0\xE3/"}},
-        {".MQP", "ca", {"caf\x82", "car", "cart"}},
-        {".MQP", "\xE0", {"\xE0\xE3/"}},
-        {".MQP", "caf\x82", {"caf\x82"}},
-        {".MQP", "car", {"car", "cart"}},
-        {".MQP", "progs/", {"progs/quiz"}},
-        {".MQP", "linked/q", {"linked/quiz"}},
-        {".MQP", ".", {".hidden"}},
-        {".MQP", "x", {}},
-        {".MQP", "missing/", {}},
-        {"",
-         "",
+        {{".MQP", ""}, {"caf\x82", "car", "cart", "empty.MQP/", "linked/", "progs/", "\xE0\xE3/"}},
+        {{".MQP", "ca"}, {"caf\x82", "car", "cart"}},
+        {{".MQP", "\xE0"}, {"\xE0\xE3/"}},
+        {{".MQP", "caf\x82"}, {"caf\x82"}},
+        {{".MQP", "car"}, {"car", "cart"}},
+        {{".MQP", "progs/"}, {"progs/quiz"}},
+        {{".MQP", "linked/q"}, {"linked/quiz"}},
+        {{".MQP", "."}, {".hidden"}},
+        {{".MQP", "x"}, {}},
+        {{".MQP", "missing/"}, {}},
+        {{"", ""},
          {"caf\x82.MQP", "car.MQP", "cart.MQP", "empty.MQP/", "linked/", "low.mqp", "notes.txt",
           "progs/", "\xE0\xE3/"}},
-        {"", "n", {"notes.txt"}},
-        {"", ".h", {".hidden.MQP"}},
+        {{"", "n"}, {"notes.txt"}},
+        {{"", ".h"}, {".hidden.MQP"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.extension) + " '" + c.prefix + "'");
-        EXPECT_EQ(found(c.extension, c.prefix), c.expected);
-    }
+    test_support::expect_results_match(cases, [](const std::pair<std::string, std::string>& typed) {
+        return found(typed.first.c_str(), typed.second);
+    });
 }
 
 TEST_F(FileNames, AnAbsolutePathLooksInThatDirectory) {

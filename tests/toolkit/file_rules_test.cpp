@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <string>
 
+#include "tests/support/cases.h"
 #include "tests/support/fresh_directory.h"
 #include "toolkit/descriptor.h"
 
@@ -19,12 +20,10 @@ namespace mq {
 namespace {
 
 TEST(FileRules, ALeftoverIsKnownByThePidInItsName) {
-    const struct {
-        const char* name;
-        pid_t pid;  // 0: no leftover
-    } cases[] = {
+    // A name, and the process it names as a leftover of mq edit (0: none).
+    const test_support::test_case<const char*, pid_t> cases[] = {
         {"mq-edit-123-a1b2c3", 123},
-        {".mq-copy-77-1", 0},
+        {".mq-copy-77-1", 0, "another kind's"},
         {"mq-edit-123-", 0},
         {"mq-edit-123", 0},
         {"mq-edit--x", 0},
@@ -32,13 +31,11 @@ TEST(FileRules, ALeftoverIsKnownByThePidInItsName) {
         {"mq-edit-kept-a1b2c3", 0},
         {"mq-editor-1-x", 0},
         {"xmq-edit-1-x", 0},
-        {"mq-edit-99999999999-x", 0},
+        {"mq-edit-99999999999-x", 0, "past the largest pid"},
         {"mq-edit-2147483647-x", 2147483647},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(leftover_process(c.name, "mq-edit"), c.pid);
-    }
+    test_support::expect_results_match(
+        cases, [](const char* name) { return leftover_process(name, "mq-edit"); });
     EXPECT_EQ(leftover_process(".mq-copy-77-1", ".mq-copy"), 77);
 }
 

@@ -17,17 +17,6 @@ namespace {
 
 using test::terminal_model;
 
-// The grid row the terminal's first row shows: at 24 rows the view follows
-// row 25 whenever it holds anything visible or the cursor.
-int expected_first_row(const screen_grid& grid, int terminal_rows) {
-    if (terminal_rows >= screen_rows) return 1;
-    if (grid.cursor_row == screen_rows) return 2;
-    for (const cell& c : grid.cells[screen_rows - 1]) {
-        if ((c.ch != ' ' && c.ch != 0 && c.ch != 0xFF) || c.bg != 0) return 2;
-    }
-    return 1;
-}
-
 void put_text(screen_grid& grid, const std::string& text) {
     for (const char ch : text)
         grid_put(grid, static_cast<unsigned char>(ch));
@@ -43,7 +32,10 @@ screen_grid numbered_rows(int rows) {
     return grid;
 }
 
-// Sends one frame to the model and checks the cells and the cursor.
+// Sends one frame to the model and checks the cells and the cursor in the
+// view the renderer chose: the whole grid in 25 rows or more; at 24 rows
+// one that starts at row 1 or 2 and shows the cursor on row 25 (which rows
+// other grids get, At24RowsTheViewFollowsRow25 tells).
 void show_and_check(renderer& r, terminal_model& model, const screen_grid& grid, int rows,
                     int bells = 0) {
     const int bells_before = model.bells();
@@ -52,7 +44,15 @@ void show_and_check(renderer& r, terminal_model& model, const screen_grid& grid,
     r.clear();
     ASSERT_EQ(model.error(), "");
     const int view_rows = std::min(rows, screen_rows);
-    const int first_row = expected_first_row(grid, rows);
+    const int first_row = r.first_row();
+    if (rows >= screen_rows) {
+        ASSERT_EQ(first_row, 1);
+    } else {
+        ASSERT_TRUE(first_row == 1 || first_row == 2) << first_row;
+        if (grid.cursor_row == screen_rows) {
+            ASSERT_EQ(first_row, 2) << "the cursor is on row 25";
+        }
+    }
     ASSERT_EQ(test::difference(model, grid, first_row, view_rows), "");
     const int cursor_row = grid.cursor_row - first_row + 1;
     const bool cursor_in_view = cursor_row >= 1 && cursor_row <= view_rows;
@@ -441,11 +441,12 @@ TEST(Renderer, FinishingLeavesTheScreenAndGivesTheShellARow) {
         window size;
         int shell_row;  // where the cursor is left
         int rows_kept;  // rows that still show the grid
+        int first_row;  // the grid row on the terminal's first row
     };
     const finish_case cases[] = {
-        {{80, 25}, 25, 24},
-        {{80, 24}, 24, 23},
-        {{100, 40}, 26, 25},
+        {{80, 25}, 25, 24, 1},
+        {{80, 24}, 24, 23, 2},  // row 25 holds text: the view shows it
+        {{100, 40}, 26, 25, 1},
     };
     for (const finish_case& c : cases) {
         SCOPED_TRACE(c.shell_row);
@@ -461,8 +462,7 @@ TEST(Renderer, FinishingLeavesTheScreenAndGivesTheShellARow) {
         EXPECT_EQ(model.cursor_row(), c.shell_row);
         EXPECT_EQ(model.cursor_column(), 1);
         EXPECT_TRUE(model.cursor_visible());
-        const int first_row = expected_first_row(grid, c.size.rows);
-        EXPECT_EQ(test::difference(model, grid, first_row, c.rows_kept), "");
+        EXPECT_EQ(test::difference(model, grid, c.first_row, c.rows_kept), "");
         EXPECT_EQ(model.row_text(c.shell_row), "");
         EXPECT_EQ(model.at(1, c.shell_row).bg, -1) << "the shell's row has its own colours";
     }

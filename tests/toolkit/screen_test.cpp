@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/cases.h"
 #include "toolkit/script.h"
 
 namespace mq {
@@ -71,27 +72,24 @@ int select_with(script_console& con, int top, int bottom) {
 }
 
 TEST(Selector, MovesWithWrapAroundAndChoosesWithEnterOrEscape) {
-    const struct {
-        const char* name;
-        std::string keys;
-        int chosen;
-    } cases[] = {
-        {"enter at once", "\r", 5},
-        {"escape at once", "\x1b\r", 5},
-        {"down", "\x1b[B\r", 6},
-        {"up wraps to the last", "\x1b[A\r", 9},
-        {"down wraps to the first", "\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\r", 5},
-        {"escape after moving", "\x1b[B\x1b[B\x1b", 7},
-        {"x then H moves up", "xH\r", 9},
-        {"x then P moves down", "xP\r", 6},
-        {"x then Enter stays", "x\r\r", 5},
-        {"x then Escape stays", "x\x1b\r", 5},
+    // The keys typed at a menu of rows 5 to 9, and the row chosen.
+    const test_support::test_case<std::string, int> cases[] = {
+        {"\r", 5},
+        {"\x1b\r", 5, "escape at once"},
+        {"\x1b[B\r", 6},
+        {"\x1b[A\r", 9, "up wraps to the last"},
+        {"\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\r", 5, "down wraps to the first"},
+        {"\x1b[B\x1b[B\x1b", 7, "escape after moving"},
+        {"xH\r", 9, "x then H moves up"},
+        {"xP\r", 6, "x then P moves down"},
+        {"x\r\r", 5, "x then Enter stays"},
+        {"x\x1b\r", 5, "x then Escape stays"},
     };
-    for (const auto& c : cases) {
+    test_support::expect_results_match(cases, [](const std::string& keys) {
         script_console con;
-        con.type(c.keys);
-        EXPECT_EQ(select_with(con, 5, 9), c.chosen) << c.name;
-    }
+        con.type(keys);
+        return select_with(con, 5, 9);
+    });
 }
 
 TEST(Selector, OneRowMenuStaysOnItsRow) {

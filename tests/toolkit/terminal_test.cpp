@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -382,10 +383,34 @@ void take_child_input() {
     close(child_input);
 }
 
+// Waits, five seconds at most, until the program in the terminal whose
+// master side is master sleeps, waiting for something, or has ended: the
+// sign that it has done all it can do without help.
+void wait_until_the_program_waits(int master) {
+    for (int i = 0; i < 5000; ++i) {
+        const pid_t program = tcgetpgrp(master);  // the terminal's foreground process
+        if (program <= 0) return;
+        std::ifstream status("/proc/" + std::to_string(program) + "/stat");
+        std::string line;
+        std::getline(status, line);
+        const std::size_t name_end = line.rfind(')');
+        if (name_end == std::string::npos || name_end + 2 >= line.size()) return;  // gone
+        const char state = line[name_end + 2];
+        if (state != 'R') return;
+        usleep(1000);
+    }
+}
+
+// The bytes still unread in the program's input pipe while the notice
+// showed, -1 before it did.
+int unread_at_the_notice = -1;
+
 void grow_the_window_at_the_notice(int master, const std::string& output) {
     static bool grown = false;
     if (output.empty()) grown = false;
     if (grown || output.find("Window too small.") == std::string::npos) return;
+    wait_until_the_program_waits(master);
+    if (ioctl(child_input, FIONREAD, &unread_at_the_notice) != 0) unread_at_the_notice = -2;
     struct winsize size {};
     size.ws_col = 80;
     size.ws_row = 25;
@@ -401,11 +426,14 @@ TEST(Terminal, PipedInputWaitsWhileTheWindowIsTooSmall) {
     const std::string input = "one\ntwo\n";
     ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(in[1]);
-    child_input = in[0];
+    child_input = in[0];  // the child's standard input; this end stays open here too
+    unread_at_the_notice = -1;
     lines_to_read = 1;
     std::string output;
     const int status = run_in_pty(read_some_lines, 40, 10, "xterm-256color", output,
                                   take_child_input, grow_the_window_at_the_notice);
+    EXPECT_EQ(unread_at_the_notice, static_cast<int>(input.size()))
+        << "the program read while the notice showed";
     EXPECT_EQ(status, 10) << "the line was read once the window had grown";
     EXPECT_NE(output.find("Window too small."), std::string::npos);
     EXPECT_EQ(output.find('\a'), std::string::npos) << "no byte was dropped with the bell";
@@ -439,12 +467,14 @@ void fill_a_non_blocking_terminal() {
 }
 
 long bytes_filled = -1;
-void drain_once_the_terminal_is_full(int, const std::string& output) {
+void drain_once_the_terminal_is_full(int master, const std::string& output) {
     if (!output.empty() || bytes_filled >= 0) return;
     if (read(fill_report[0], &bytes_filled, sizeof bytes_filled) != sizeof bytes_filled) {
         bytes_filled = 0;
     }
-    usleep(100000);  // the program meets the full terminal before the test reads
+    // The program meets the full terminal before the test reads: it then
+    // waits for room.
+    wait_until_the_program_waits(master);
 }
 
 // A terminal left non-blocking and full refuses a write for a while: the

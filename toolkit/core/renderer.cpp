@@ -14,6 +14,14 @@ constexpr cell black_blank{' ', 7, 0};
 constexpr char hide_cursor[] = "\x1b[?25l";
 constexpr std::size_t hide_cursor_length = sizeof hide_cursor - 1;
 
+// The SGR parameter of PC colour pc as a foreground (base 30) or a
+// background (base 40): the PC's colour n is ANSI colour {0,4,2,6,1,5,3,7}[n & 7],
+// and 8 to 15 are the bright ones, 60 further on.
+int sgr_colour(int pc, int base) {
+    static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return base + (pc < 8 ? 0 : 60) + ansi[pc & 7];
+}
+
 bool blank_glyph(unsigned char ch) {
     return ch == ' ' || ch == 0 || ch == 0xFF;
 }
@@ -53,21 +61,20 @@ void renderer::emit_csi(int value, char final_byte) {
     emit(&final_byte, 1);
 }
 
-// The PC colour n is ANSI colour {0,4,2,6,1,5,3,7}[n & 7]; 8 to 15 are the
-// bright ones. A blank needs only its background.
+// Sets the colours of c where they are not set already. A blank needs only
+// its background.
 void renderer::emit_colours(const cell& c) {
-    static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const bool fg_needed = !blank_glyph(c.ch) && c.fg != shown_fg_;
     const bool bg_needed = c.bg != shown_bg_;
     if (!fg_needed && !bg_needed) return;
     emit("\x1b[", 2);
     if (fg_needed) {
-        emit_number((c.fg < 8 ? 30 : 90) + ansi[c.fg & 7]);
+        emit_number(sgr_colour(c.fg, 30));
         shown_fg_ = c.fg;
         if (bg_needed) emit(";", 1);
     }
     if (bg_needed) {
-        emit_number((c.bg < 8 ? 40 : 100) + ansi[c.bg & 7]);
+        emit_number(sgr_colour(c.bg, 40));
         shown_bg_ = c.bg;
     }
     emit("m", 1);
@@ -87,8 +94,8 @@ void renderer::invalidate() {
     notice_shown_ = false;
     shown_fg_ = -1;
     shown_bg_ = -1;
-    known_ = false;
-    wrap_pending_ = false;
+    at_.known = false;
+    at_.wrap_pending = false;
     cursor_visible_ = true;
 }
 
@@ -109,12 +116,11 @@ int renderer::choose_first_row(const screen_grid& grid) const {
 // cells drawn, first_fg (-1 for none), is set in the same sequence; in a
 // larger window the rest keeps the terminal's own colours.
 void renderer::clear_terminal(int first_fg) {
-    static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     shown_fg_ = -1;
     if (columns_ == screen_columns && rows_ == view_rows_) {
         emit("\x1b[;", 3);  // an empty first parameter is 0, the reset
         if (first_fg >= 0) {
-            emit_number((first_fg < 8 ? 30 : 90) + ansi[first_fg & 7]);
+            emit_number(sgr_colour(first_fg, 30));
             emit(";", 1);
             shown_fg_ = first_fg;
         }
@@ -127,7 +133,7 @@ void renderer::clear_terminal(int first_fg) {
         }
     }
     shown_bg_ = 0;
-    known_ = false;
+    at_.known = false;
 }
 
 // What the terminal shows once it is cleared: black blanks, colours and
@@ -135,7 +141,7 @@ void renderer::clear_terminal(int first_fg) {
 void renderer::forget_terminal() {
     shown_fg_ = -1;
     shown_bg_ = 0;
-    known_ = false;
+    at_.known = false;
     for (auto& row : shown_)
         std::fill(std::begin(row), std::end(row), black_blank);
     fresh_ = false;
@@ -154,18 +160,18 @@ void renderer::scroll_view(int new_first_row) {
         std::memmove(shown_[0], shown_[1], row_bytes * rows_moved);
         std::fill(std::begin(shown_[view_rows_ - 1]), std::end(shown_[view_rows_ - 1]),
                   black_blank);
-        at_row_ = view_rows_;
+        at_.row = view_rows_;
     } else {
         emit("\x1b[H");
         emit_colours(black_blank);
         emit("\x1bM", 2);  // reverse index at the top row: everything down one row
         std::memmove(shown_[1], shown_[0], row_bytes * rows_moved);
         std::fill(std::begin(shown_[0]), std::end(shown_[0]), black_blank);
-        at_row_ = 1;
+        at_.row = 1;
     }
-    at_column_ = 1;
-    known_ = true;
-    wrap_pending_ = false;
+    at_.column = 1;
+    at_.known = true;
+    at_.wrap_pending = false;
     first_row_ = new_first_row;
 }
 
@@ -174,7 +180,8 @@ void renderer::scroll_view(int new_first_row) {
 // feed or a reverse index, a relative move up or down or to a row, each with
 // a move along the row, or an absolute move. row_cells is the grid row shown
 // there.
-void renderer::plan_move(int column, int row, const cell* row_cells, move& best) const {
+void renderer::plan_move(const cursor_place& from, int column, int row, const cell* row_cells,
+                         move& best) const {
     const auto set = [](move& m, const char* text, std::size_t length) {
         std::memcpy(m.bytes, text, length);
         m.length = length;
@@ -193,12 +200,12 @@ void renderer::plan_move(int column, int row, const cell* row_cells, move& best)
     const auto csi_length = [](int value) -> std::size_t {
         return value == 1 ? 3 : value < 10 ? 4 : value < 100 ? 5 : 6;
     };
-    // After bytes that leave the cursor in column from of the target row:
+    // After bytes that leave the cursor in column start of the target row:
     // the cheapest way along it, by backspaces, a relative move or a move to
     // the column.
-    const auto along_row = [&](move& m, int from) {
-        if (from == column) return;
-        const int back = from - column;
+    const auto along_row = [&](move& m, int start) {
+        if (start == column) return;
+        const int back = start - column;
         const int distance = back > 0 ? back : -back;
         const std::size_t relative = csi_length(distance);
         if (back > 0 && static_cast<std::size_t>(back) <= std::min(relative, csi_length(column))) {
@@ -222,20 +229,20 @@ void renderer::plan_move(int column, int row, const cell* row_cells, move& best)
         add_number(best, column);
     }
     best.bytes[best.length++] = 'H';
-    if (!known_) return;
+    if (!from.known) return;
 
     move m;
-    if (!wrap_pending_ && at_row_ == row) {
-        if (at_column_ == column) {
+    if (!from.wrap_pending && from.row == row) {
+        if (from.column == column) {
             best.length = 0;
             return;
         }
-        const int gap = column - at_column_;
+        const int gap = column - from.column;
         if (gap > 0 && gap <= 4) {
             // Cells that already show what they should, in the colours set
             // now, cost a byte each to write again.
             bool cheap = true;
-            for (int c = at_column_; c < column && cheap; ++c) {
+            for (int c = from.column; c < column && cheap; ++c) {
                 const cell& skipped = row_cells[c - 1];
                 cheap = looks_same(shown_[row - 1][c - 1], skipped) && skipped.ch >= 0x20 &&
                         skipped.ch < 0x7F && skipped.bg == shown_bg_ &&
@@ -243,55 +250,55 @@ void renderer::plan_move(int column, int row, const cell* row_cells, move& best)
             }
             if (cheap) {
                 m.length = 0;
-                for (int c = at_column_; c < column; ++c)
+                for (int c = from.column; c < column; ++c)
                     m.bytes[m.length++] = static_cast<char>(row_cells[c - 1].ch);
                 take(m);
             }
         }
         m.length = 0;
-        along_row(m, at_column_);
+        along_row(m, from.column);
         take(m);
         return;
     }
-    if (at_row_ + 1 == row) {
+    if (from.row + 1 == row) {
         if (column == 1) {
             set(m, "\r\n", 2);  // CR first, which also settles a pending wrap
             take(m);
         }
-        if (!wrap_pending_) {
+        if (!from.wrap_pending) {
             set(m, "\n", 1);  // down one row, in the same column unless LF becomes CR LF
-            along_row(m, newline_returns_ ? 1 : at_column_);
+            along_row(m, newline_returns_ ? 1 : from.column);
             take(m);
         }
     }
-    if (at_row_ - 1 == row && row >= 1 && !wrap_pending_) {
+    if (from.row - 1 == row && row >= 1 && !from.wrap_pending) {
         set(m, "\x1bM", 2);  // up one row, in the same column
-        along_row(m, at_column_);
+        along_row(m, from.column);
         take(m);
     }
     // Further up or down, or to the row by its number, in the same column.
     // A pending wrap leaves the column in doubt on some terminals, so these
     // wait for a settled cursor.
-    if (!wrap_pending_) {
+    if (!from.wrap_pending) {
         m.length = 0;
-        add_csi(m, at_row_ > row ? at_row_ - row : row - at_row_, at_row_ > row ? 'A' : 'B');
-        along_row(m, at_column_);
+        add_csi(m, from.row > row ? from.row - row : row - from.row, from.row > row ? 'A' : 'B');
+        along_row(m, from.column);
         take(m);
         m.length = 0;
         add_csi(m, row, 'd');
-        along_row(m, at_column_);
+        along_row(m, from.column);
         take(m);
     }
 }
 
 void renderer::go_to(int column, int row, const cell* row_cells) {
     move m;
-    plan_move(column, row, row_cells, m);
+    plan_move(at_, column, row, row_cells, m);
     emit(m.bytes, m.length);
-    known_ = true;
-    wrap_pending_ = false;
-    at_column_ = column;
-    at_row_ = row;
+    at_.known = true;
+    at_.wrap_pending = false;
+    at_.column = column;
+    at_.row = row;
 }
 
 // Decides which pass draws each cell that changes: a glyph the pass of its
@@ -395,43 +402,36 @@ void renderer::draw_run(const screen_grid& grid, const run& r) {
         shown_[r.row - 1][column - 1] = want;
         // After the last column an 80-column terminal waits to wrap.
         if (column < columns_) {
-            ++at_column_;
+            ++at_.column;
         } else {
-            wrap_pending_ = true;
+            at_.wrap_pending = true;
         }
     }
 }
 
 // The bytes of the move from where the terminal's cursor would stand after
 // drawing from (nullptr: where it stands now) to the start of to.
-std::size_t renderer::move_length(const screen_grid& grid, const run* from, const run& to) {
-    const bool known = known_;
-    const bool wrap_pending = wrap_pending_;
-    const int at_column = at_column_;
-    const int at_row = at_row_;
+std::size_t renderer::move_length(const screen_grid& grid, const run* from, const run& to) const {
+    cursor_place start = at_;
     if (from != nullptr) {
-        known_ = true;
-        wrap_pending_ = from->last >= columns_;
-        at_column_ = wrap_pending_ ? from->last : from->last + 1;
-        at_row_ = from->row;
+        start.known = true;
+        start.wrap_pending = from->last >= columns_;
+        start.column = start.wrap_pending ? from->last : from->last + 1;
+        start.row = from->row;
     }
     move m;
-    plan_move(to.first, to.row, grid.cells[to.row + first_row_ - 2], m);
-    known_ = known;
-    wrap_pending_ = wrap_pending;
-    at_column_ = at_column;
-    at_row_ = at_row;
+    plan_move(start, to.first, to.row, grid.cells[to.row + first_row_ - 2], m);
     return m.length;
 }
 
 // Puts the count runs of runs_ in the order that costs the fewest bytes of
 // moves that this search finds: each time the run nearest the cursor, then
-// any stretch of up to three runs moved to the place where it saves bytes,
-// the cursor's own run (when there is one) staying last.
+// stretches moved where they save bytes (move_stretches), the cursor's own
+// run (when there is one) staying last.
 void renderer::order_runs(const screen_grid& grid, int count, const run* cursor_run) {
     // cost[i][j]: from the end of run i (count: the cursor now) to run j
     // (count: the cursor's run).
-    static unsigned char cost[most_ordered_runs + 1][most_ordered_runs + 1];
+    auto& cost = run_costs_;
     const int ends = cursor_run != nullptr ? count + 1 : count;
     for (int i = 0; i <= count; ++i) {
         for (int j = 0; j < ends; ++j) {
@@ -453,11 +453,29 @@ void renderer::order_runs(const screen_grid& grid, int count, const run* cursor_
         order[k] = next;
         at = next;
     }
+    move_stretches(order, count, cursor_run != nullptr);
+    run ordered[most_ordered_runs];
+    for (int k = 0; k < count; ++k)
+        ordered[k] = runs_[order[k]];
+    std::copy(ordered, ordered + count, runs_);
+}
+
+// Mends the nearest-first order of count runs (indices into run_costs_):
+// any stretch of up to three runs that costs fewer bytes of moves elsewhere
+// is moved there, until no such move is left. The nearest run first strands
+// a run now and then, to be reached later by a long move; this takes it in
+// on the way. Measured on the renderer test's loads, it saves a byte of the
+// boxed menus' first screens (the main menu's 1,031 bytes are 1,032 without
+// it, past its aim of 1.15 times its 897 bytes of glyphs) and 1,008 of the
+// 5,326,878 bytes of the random frames (0.02%); the pointer moves and the
+// figures of `make bench` are the same without it.
+void renderer::move_stretches(int* order, int count, bool to_cursor_run) const {
+    const auto& cost = run_costs_;
     // The bytes of the move from the run at position from (-1: the cursor
     // now) to the one at position to (count: the cursor's run, or nothing).
     const auto edge = [&](int from, int to) -> int {
         const int i = from < 0 ? count : order[from];
-        if (to >= count) return cursor_run != nullptr ? cost[i][count] : 0;
+        if (to >= count) return to_cursor_run ? cost[i][count] : 0;
         return cost[i][order[to]];
     };
     for (bool better = true; better;) {
@@ -495,10 +513,6 @@ void renderer::order_runs(const screen_grid& grid, int count, const run* cursor_
             }
         }
     }
-    run ordered[most_ordered_runs];
-    for (int k = 0; k < count; ++k)
-        ordered[k] = runs_[order[k]];
-    std::copy(ordered, ordered + count, runs_);
 }
 
 // Draws the runs of one pass, in the order order_runs finds (in reading
@@ -590,7 +604,7 @@ void renderer::draw_notice() {
     }
     shown_fg_ = -1;
     shown_bg_ = -1;
-    known_ = false;
+    at_.known = false;
     notice_shown_ = true;
     fresh_ = true;  // the screen is drawn whole once the window is large enough
 }

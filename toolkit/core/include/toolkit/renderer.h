@@ -2,6 +2,31 @@
 // it keeps a copy of what the terminal shows, compares it with the grid
 // wanted and appends only the difference to its own buffer. Reading the size
 // and writing the bytes belong to the platform layer.
+//
+// Every control byte and sequence it sends (ESC is \x1b, CSI is ESC [; a
+// number left out is the sequence's default):
+//   BS              \b      cursor one column left
+//   LF              \n      cursor one row down (CR LF too while output
+//                           processing is on); at the bottom row, scrolls up
+//   CR              \r      cursor to column 1
+//   BEL             \a      the bell
+//   RI              ESC M   cursor one row up; at the top row, scrolls down
+//   CUP             CSI row;column H   cursor to the row and column (1;1 when
+//                           left out)
+//   CUU, CUD        CSI n A, CSI n B   cursor n rows up, down
+//   CUF, CUB        CSI n C, CSI n D   cursor n columns right, left
+//   CHA             CSI n G            cursor to column n of its row
+//   VPA             CSI n d            cursor to row n, same column
+//   ED              CSI 2 J            erases the whole screen in the
+//                           current background
+//   EL              CSI 2 K            erases the cursor's row
+//   ECH             CSI n X            erases n cells from the cursor on
+//   SGR             CSI ... m          colours: 0 (or left out) resets;
+//                           30-37 and 90-97 set the foreground, 40-47 and
+//                           100-107 the background (the second of each the
+//                           bright colours)
+//   DECTCEM         CSI ? 25 l, CSI ? 25 h   hides, shows the cursor
+// Glyphs go out as UTF-8, one to three bytes each (cp437.h).
 #pragma once
 
 #include <cstddef>
@@ -68,6 +93,15 @@ class renderer {
     // so that it is never seen jumping about. A shorter frame arrives whole.
     static constexpr std::size_t whole_frame_bytes = 1400;
 
+    // Where the terminal's cursor is: known false when unknown. After the
+    // last column an 80-column terminal waits to wrap (wrap_pending): only
+    // a CR or an absolute move is then safe.
+    struct cursor_place {
+        bool known = false;
+        bool wrap_pending = false;
+        int column = 1;
+        int row = 1;
+    };
     // The bytes of one way to move the terminal's cursor.
     struct move {
         char bytes[24];
@@ -93,11 +127,13 @@ class renderer {
     void forget_terminal();
     void draw_notice();
     void scroll_view(int new_first_row);
-    void plan_move(int column, int row, const cell* row_cells, move& best) const;
+    void plan_move(const cursor_place& from, int column, int row, const cell* row_cells,
+                   move& best) const;
     void go_to(int column, int row, const cell* row_cells);
     void assign_passes(const screen_grid& grid);
-    std::size_t move_length(const screen_grid& grid, const run* from, const run& to);
+    std::size_t move_length(const screen_grid& grid, const run* from, const run& to) const;
     void order_runs(const screen_grid& grid, int count, const run* cursor_run);
+    void move_stretches(int* order, int count, bool to_cursor_run) const;
     void draw_pass(const screen_grid& grid, int which, const run* cursor_run);
     void draw_run(const screen_grid& grid, const run& r);
     void draw_changes(const screen_grid& grid);
@@ -116,13 +152,7 @@ class renderer {
     cell shown_[screen_rows][screen_columns];
     int shown_fg_ = -1;  // the colours last set, -1 when unknown
     int shown_bg_ = -1;
-    // Where the terminal's cursor is: known_ false when unknown. After the
-    // last column an 80-column terminal waits to wrap (wrap_pending_): only
-    // a CR or an absolute move is then safe.
-    bool known_ = false;
-    bool wrap_pending_ = false;
-    int at_column_ = 1;
-    int at_row_ = 1;
+    cursor_place at_;  // where the terminal's cursor is
     bool cursor_visible_ = true;
     const char* notice_title_ = "";
     // The pass that draws each cell of this frame: -1 for a cell that stays.
@@ -135,6 +165,8 @@ class renderer {
     pass passes_[most_passes];
     int pass_count_ = 0;
     run runs_[most_runs];
+    // order_runs' table of the bytes of each move between the runs it orders.
+    unsigned char run_costs_[most_ordered_runs + 1][most_ordered_runs + 1];
     char out_[capacity];
     std::size_t length_ = 0;
 };
