@@ -175,6 +175,10 @@ test car -x|mq test: invalid option -- 'x'
 test car --coverage --generate|mq test: options '--coverage' and '--generate' exclude each other
 test car --generate --trace|mq test: options '--trace' and '--generate' exclude each other
 test car --format xml|mq test: invalid argument 'xml' for '--format'
+test car --mutate --coverage|mq test: options '--coverage' and '--mutate' exclude each other
+test car --mutate --generate|mq test: options '--mutate' and '--generate' exclude each other
+test car --mutate --format tap|mq test: '--mutate' writes text or json, not 'tap'
+test car --format json|mq test: '--format json' needs '--mutate'
 run car --format xml|mq run: invalid argument 'xml' for '--format'
 run car --format=|mq run: invalid argument '' for '--format'
 run car --answers|mq run: option '--answers' requires an argument
