@@ -7,6 +7,8 @@
 // table of its own; the report is in the mutants' order whatever the timing.
 #include "mutate.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -221,8 +223,9 @@ std::vector<statement> statements_of(const quil::consultation& run) {
 
 // The mutants of the program, in line order of the statements they change.
 // answers_at holds, for each IF, the answers the cases gave it.
-std::vector<mutant> make_mutants(const quil::consultation& run,
-                                 const std::map<std::int32_t, std::vector<std::string>>& answers_at) {
+std::vector<mutant> make_mutants(
+    const quil::consultation& run,
+    const std::map<std::int32_t, std::vector<std::string>>& answers_at) {
     std::vector<mutant> all;
     const std::vector<statement> statements = statements_of(run);
     const std::int32_t last = run.next_line - 2;
@@ -246,8 +249,9 @@ std::vector<mutant> make_mutants(const quil::consultation& run,
                     std::find(made.begin(), made.end(), now) != made.end())
                     return;
                 made.push_back(now);
-                all.push_back({kind, s + 1, s + 1, 0, 0, now,
-                               "the expected answer " + quoted(expected) + " reads " + quoted(now)});
+                all.push_back(
+                    {kind, s + 1, s + 1, 0, 0, now,
+                     "the expected answer " + quoted(expected) + " reads " + quoted(now)});
             };
             if (const auto given = answers_at.find(s); given != answers_at.end()) {
                 for (const std::string& answer : given->second)
@@ -258,7 +262,12 @@ std::vector<mutant> make_mutants(const quil::consultation& run,
 
             const std::string when_differs = text(s + 2);
             const std::string when_matches = text(s + 3);
-            all.push_back({mutant_kind::swap, s, s + 2, s + 3, 0, {},
+            all.push_back({mutant_kind::swap,
+                           s,
+                           s + 2,
+                           s + 3,
+                           0,
+                           {},
                            "the IF's conclusions " + quoted(without_trailing_spaces(when_differs)) +
                                " and " + quoted(without_trailing_spaces(when_matches)) +
                                " change places"});
@@ -276,17 +285,26 @@ std::vector<mutant> make_mutants(const quil::consultation& run,
                                "the conclusion " + quoted(without_trailing_spaces(was)) +
                                    " reads " + quoted(without_trailing_spaces(now))});
             }
-            all.push_back({mutant_kind::removal, s, s, 0, 0, {},
-                           "the IF comparing with " + quoted(expected) +
-                               " is removed with its three lines"});
+            all.push_back(
+                {mutant_kind::removal,
+                 s,
+                 s,
+                 0,
+                 0,
+                 {},
+                 "the IF comparing with " + quoted(expected) + " is removed with its three lines"});
         }
         if (i + 1 < statements.size() && whole) {
             const statement& next = statements[i + 1];
             const bool both = (st.is_ask || st.is_if) && (next.is_ask || next.is_if);
             if (both && next.slot + next.length - 1 <= last) {
                 const auto name = [](const statement& b) { return b.is_if ? "IF" : "ASK"; };
-                all.push_back({mutant_kind::exchange, st.slot, st.slot, next.slot,
-                               next.slot + next.length, {},
+                all.push_back({mutant_kind::exchange,
+                               st.slot,
+                               st.slot,
+                               next.slot,
+                               next.slot + next.length,
+                               {},
                                std::string("the ") + name(st) + " of line " + line_of(st.slot) +
                                    " and the " + name(next) + " of line " + line_of(next.slot) +
                                    " change places"});
@@ -365,8 +383,19 @@ class equivalence {
     std::int32_t first_ask_ = quil::program_slots;  // the first ASK any path carries out
 };
 
-// Runs the mutants on `work` threads, each on its own copy of the table:
-// each is killed by the first case, in the file's order, that fails on it.
+// The processors this process may run on (taskset, a container's share),
+// else all the machine has.
+unsigned usable_processors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Runs the mutants on a thread for each processor, each thread on its own
+// copy of the table: each mutant is killed by the first case, in the
+// file's order, that fails on it.
 // A case whose run on the program stops before the first changed slot
 // reads none of the change, and passes as it did.
 void run_mutants(const quil::consultation& original, const program_cases& suite,
@@ -396,7 +425,7 @@ void run_mutants(const quil::consultation& original, const program_cases& suite,
             restore(original, *table, m);
         }
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = usable_processors();
     const std::size_t helpers = std::min<std::size_t>(cores, open.size() / 2 + 1) - 1;
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < helpers; ++i) {

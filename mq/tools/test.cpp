@@ -18,8 +18,8 @@
 
 #include "consult.h"
 #include "cover.h"
-#include "mutate.h"
 #include "mq/tools.h"
+#include "mutate.h"
 #include "quil/program_reader.h"
 #include "toolkit/cp437.h"
 #include "toolkit/descriptor.h"
@@ -745,9 +745,9 @@ bool program_cases::read(const std::string& file, const char* case_name, std::FI
             std::fprintf(err, "%s:%d: error: %s\n", case_file.c_str(), e.line, e.message.c_str());
         return false;
     }
-    if (case_name != nullptr &&
-        std::none_of(cases.begin(), cases.end(),
-                     [&](const test_case& c) { return c.name == case_name; })) {
+    if (case_name != nullptr && std::none_of(cases.begin(), cases.end(), [&](const test_case& c) {
+            return c.name == case_name;
+        })) {
         std::fprintf(err, "mq: %s: no case is named \"%s\"\n", case_file.c_str(), case_name);
         return false;
     }

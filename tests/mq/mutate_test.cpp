@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 using MutateCommand = InTempDirectory;
 
 // One question compared with "yes": line 5 is the expected answer.
-const std::string one_question =
-    saved({"CLS", "ASK", "Does it start?", "IF", "yes", "No start", "Starts", "CONCLUSIONS", "END"});
+const std::string one_question = saved(
+    {"CLS", "ASK", "Does it start?", "IF", "yes", "No start", "Starts", "CONCLUSIONS", "END"});
 
 // Both answers, each with its conclusion: every mutant is caught.
 const std::string both_answers =
@@ -60,8 +60,9 @@ TEST_F(MutateCommand, ReportsEachSurvivorInLineOrder) {
     // No case answers yes: a near miss of "yes" and a change of "Starts" go
     // unseen, and so does the IF before its ASK, which records "No start"
     // for the empty answer just as the program does for "no".
-    write_file("car.MQT", "test: does not start\nask: Does it start?\nanswer: no\n"
-                          "expect: No start\n");
+    write_file("car.MQT",
+               "test: does not start\nask: Does it start?\nanswer: no\n"
+               "expect: No start\n");
     const tool_result r = mutate("car");
     EXPECT_EQ(r.out,
               "PASS does not start\n"
@@ -77,9 +78,10 @@ TEST_F(MutateCommand, ReportsEachSurvivorInLineOrder) {
 
 TEST_F(MutateCommand, JsonListsEveryMutantWithTheCaseThatKilledIt) {
     write_file("car.MQP", one_question);
-    write_file("car.MQT", "test: does not start\nask: Does it start?\nanswer: no\n"
-                          "expect: No start\n"
-                          "test: starts\nask: Does it start?\nanswer: yes\nexpect: Starts\n");
+    write_file("car.MQT",
+               "test: does not start\nask: Does it start?\nanswer: no\n"
+               "expect: No start\n"
+               "test: starts\nask: Does it start?\nanswer: yes\nexpect: Starts\n");
     const tool_result r = mutate("car", test_format::json);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(
@@ -149,10 +151,11 @@ TEST_F(MutateCommand, RecognisesEquivalentMutants) {
 }
 
 TEST_F(MutateCommand, EverythingPastTheConclusionsIsEquivalent) {
-    write_file("car.MQP", saved({"ASK", "Q?", "IF", "y", "N", "Y", "CONCLUSIONS", "ASK", "R?",
-                                 "IF", "z", "No z", "Z", "END"}));
-    write_file("car.MQT", "test: y\nask: Q?\nanswer: y\nexpect: Y\n"
-                          "test: n\nask: Q?\nanswer: n\nexpect: N\n");
+    write_file("car.MQP", saved({"ASK", "Q?", "IF", "y", "N", "Y", "CONCLUSIONS", "ASK", "R?", "IF",
+                                 "z", "No z", "Z", "END"}));
+    write_file("car.MQT",
+               "test: y\nask: Q?\nanswer: y\nexpect: Y\n"
+               "test: n\nask: Q?\nanswer: n\nexpect: N\n");
     const tool_result r = mutate("car");
     EXPECT_EQ(r.out,
               "PASS y\nPASS n\n6 equivalent mutants left out\n7 of 7 mutants killed\n"
@@ -190,7 +193,8 @@ TEST_F(MutateCommand, ALongProgramGivesTheSameReportEachTime) {
     std::string expect_no;
     for (int i = 0; i < 40; ++i) {
         const std::string n = std::to_string(i);
-        program += "ASK\r\nQuestion " + n + "?\r\nIF\r\nYES\r\nNot " + n + "\r\nIt is " + n + "\r\n";
+        program +=
+            "ASK\r\nQuestion " + n + "?\r\nIF\r\nYES\r\nNot " + n + "\r\nIt is " + n + "\r\n";
         expect_yes += "expect: It is " + n + "\n";
         expect_no += "expect: Not " + n + "\n";
     }
