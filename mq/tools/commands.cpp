@@ -113,7 +113,7 @@ constexpr option_entry test_options_table[] = {
     {"--coverage", nullptr, "then list the IF branches and conclusions no case reached"},
     {"--generate", nullptr, "write a starter PROGRAM.MQT on standard output instead"},
     {"--format", "text|tap|junit|json",
-     "write the results as text, TAP or JUnit XML (json: with --mutate)", test_format_choices},
+     "write the results as text, TAP or JUnit XML, or JSON with --mutate", test_format_choices},
     {"--case", "CASE", "run only the case named CASE"},
     {"--trace", nullptr, "follow each case with its trace, as mq run --trace shows it"},
     {"--mutate", nullptr, "run the cases against small changes of the program"},
@@ -267,7 +267,13 @@ int show_help(const subcommand& entry) {
         char left[40];
         std::snprintf(left, sizeof left, "%s%s%s", option.name, option.value != nullptr ? " " : "",
                       option.value != nullptr ? option.value : "");
-        std::printf("  %-20s %s\n", left, option.help);
+        // A long option and its value stand on a line of their own, as GNU
+        // tools show them, so that every help text starts in one column.
+        if (std::strlen(left) > 20) {
+            std::printf("  %s\n  %-20s %s\n", left, "", option.help);
+        } else {
+            std::printf("  %-20s %s\n", left, option.help);
+        }
     }
     std::printf("  %-20s %s\n", "--help", "show this help and exit");
     std::fputs("\n'--' ends the options: what follows is the program's name.\n", stdout);
