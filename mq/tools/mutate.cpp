@@ -320,16 +320,19 @@ std::vector<mutant> make_mutants(
 // of the program reads, or one that acts the same on every path that reads
 // it: neither text a statement's keyword line, and no question or recorded
 // conclusion among its uses, and as an expected answer one that the
-// engine's comparison finds equal to the old one. A mutant that moves the
-// end of the table must also leave every path's end where it was.
+// engine's comparison finds equal to the old one, or one of an IF that the
+// paths of the program and of the mutant take the same single way. A
+// mutant that moves the end of the table must also leave every path's end
+// where it was.
 class equivalence {
   public:
     equivalence(quil::consultation& original, const quil::exploration& paths,
                 program_course& course)
         : original_(original), paths_(paths), course_(course) {
-        for (std::int32_t slot = paths.next_line(); slot-- > 1;) {
-            if (paths.line(slot).examined && last_examined_ == 0) last_examined_ = slot;
-            if ((paths.line(slot).carried_out & bit(quil::keyword::ask)) != 0) first_ask_ = slot;
+        for (std::int32_t slot = 1; slot < paths.next_line(); ++slot) {
+            if (paths.line(slot).examined) last_examined_ = slot;
+            const bool asks = (paths.line(slot).carried_out & bit(quil::keyword::ask)) != 0;
+            if (asks && first_ask_ == quil::program_slots) first_ask_ = slot;
         }
     }
 
@@ -364,14 +367,25 @@ class equivalence {
             const quil::program_line& differs = quil::consultation_line(table, slot + 1);
             const quil::program_line& matches = quil::consultation_line(table, slot + 2);
             if (stored(differs) == stored(matches) && !is_statement_line(matches)) return true;
-            // An IF no ASK comes before compares the empty answer alone.
-            if (slot - 1 < first_ask_) {
+            // The engine's comparison finds the two the same for every answer.
+            if (has_newline(was) == has_newline(now) &&
+                (!has_newline(now) || course_.matches(slot - 1, std::string(text_of(now)))))
+                return true;
+            // Or every path takes the IF one way, and every path of the
+            // mutant takes it the same way: an IF before any ASK, or one
+            // that only answers an earlier IF turned down can reach.
+            const std::int32_t if_slot = slot - 1;
+            if (if_slot < first_ask_) {
+                // Before any ASK the answer is empty on every path, in both.
                 program_course mutated(table);
-                return course_.matches(slot - 1, {}) == mutated.matches(slot - 1, {});
+                return course_.matches(if_slot, {}) == mutated.matches(if_slot, {});
             }
-            // A line without its newline equals no answer at all.
-            if (has_newline(was) != has_newline(now)) return false;
-            return !has_newline(now) || course_.matches(slot - 1, std::string(text_of(now)));
+            const bool turned_down = paths_.if_branch(if_slot, false);
+            const bool taken = paths_.if_branch(if_slot, true);
+            if (turned_down == taken) return false;
+            const quil::exploration mutated(table);
+            return mutated.if_branch(if_slot, false) == turned_down &&
+                   mutated.if_branch(if_slot, true) == taken;
         }
         return true;
     }

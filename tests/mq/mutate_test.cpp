@@ -133,6 +133,14 @@ TEST_F(MutateCommand, RecognisesEquivalentMutants) {
         {"a conclusion no path records", saved({"IF", "x", "Always", "Never", "CONCLUSIONS"}),
          "test: t\nexpect: Always\n", "conclusion",
          "the conclusion \\\"Never\\\" reads \\\"Neves\\\"", 2},
+        // Only "yes" gets past the first IF: the second turns every answer
+        // down, "np" as "no", and never records "N2".
+        {"an IF that only an answer turned down elsewhere reaches",
+         saved(
+             {"ASK", "Q?", "IF", "yes", "CONCLUSIONS", "Y", "IF", "no", "N1", "N2", "CONCLUSIONS"}),
+         "test: y\nask: Q?\nanswer: yes\nexpect: Y\nexpect: N1\n"
+         "test: n\nask: Q?\nanswer: no\nexpect: CONCLUSIONS\n",
+         "near-miss", "the expected answer \\\"no\\\" reads \\\"np\\\"", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
