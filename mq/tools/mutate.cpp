@@ -193,10 +193,6 @@ bool near_miss(std::string& text) {
     return false;
 }
 
-std::string quoted(std::string_view bytes) {
-    return quoted_utf8(bytes);
-}
-
 // A statement as the program file's grammar reads it: a keyword line and
 // its operand lines, or any other line alone.
 struct statement {
@@ -249,9 +245,9 @@ std::vector<mutant> make_mutants(
                     std::find(made.begin(), made.end(), now) != made.end())
                     return;
                 made.push_back(now);
-                all.push_back(
-                    {kind, s + 1, s + 1, 0, 0, now,
-                     "the expected answer " + quoted(expected) + " reads " + quoted(now)});
+                all.push_back({kind, s + 1, s + 1, 0, 0, now,
+                               "the expected answer " + quoted_utf8(expected) + " reads " +
+                                   quoted_utf8(now)});
             };
             if (const auto given = answers_at.find(s); given != answers_at.end()) {
                 for (const std::string& answer : given->second)
@@ -268,8 +264,9 @@ std::vector<mutant> make_mutants(
                            s + 3,
                            0,
                            {},
-                           "the IF's conclusions " + quoted(without_trailing_spaces(when_differs)) +
-                               " and " + quoted(without_trailing_spaces(when_matches)) +
+                           "the IF's conclusions " +
+                               quoted_utf8(without_trailing_spaces(when_differs)) + " and " +
+                               quoted_utf8(without_trailing_spaces(when_matches)) +
                                " change places"});
             for (const std::int32_t c : {s + 2, s + 3}) {
                 const std::string was = text(c);
@@ -282,17 +279,17 @@ std::vector<mutant> make_mutants(
                     }
                 }
                 all.push_back({mutant_kind::conclusion, c, c, 0, 0, now,
-                               "the conclusion " + quoted(without_trailing_spaces(was)) +
-                                   " reads " + quoted(without_trailing_spaces(now))});
+                               "the conclusion " + quoted_utf8(without_trailing_spaces(was)) +
+                                   " reads " + quoted_utf8(without_trailing_spaces(now))});
             }
-            all.push_back(
-                {mutant_kind::removal,
-                 s,
-                 s,
-                 0,
-                 0,
-                 {},
-                 "the IF comparing with " + quoted(expected) + " is removed with its three lines"});
+            all.push_back({mutant_kind::removal,
+                           s,
+                           s,
+                           0,
+                           0,
+                           {},
+                           "the IF comparing with " + quoted_utf8(expected) +
+                               " is removed with its three lines"});
         }
         if (i + 1 < statements.size() && whole) {
             const statement& next = statements[i + 1];
