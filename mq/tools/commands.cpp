@@ -112,15 +112,16 @@ int run_main(const command_line& line) {
     return run_command(options, stdin, stdout, stderr);
 }
 
-constexpr const char* test_format_choices[] = {"text", "tap", "junit", nullptr};
+constexpr const char* test_format_choices[] = {"text", "tap", "junit", "json", nullptr};
 
 constexpr option_entry test_options_table[] = {
     {"--coverage", nullptr, "then list the IF branches and conclusions no case reached"},
     {"--generate", nullptr, "write a starter PROGRAM.MQT on standard output instead"},
-    {"--format", "text|tap|junit", "write the results as text, TAP or JUnit XML",
-     test_format_choices},
+    {"--format", "text|tap|junit|json",
+     "write the results as text, TAP or JUnit XML, or JSON with --mutate", test_format_choices},
     {"--case", "CASE", "run only the case named CASE"},
     {"--trace", nullptr, "follow each case with its trace, as mq run --trace shows it"},
+    {"--mutate", nullptr, "run the cases against small changes of the program"},
 };
 
 [[gnu::format(printf, 2, 3)]] int wrong_arguments(const char* command, const char* format, ...);
@@ -134,15 +135,28 @@ int test_main(const command_line& line) {
     const char* format = value_of(line, 2);
     options.format = format == nullptr || is(format, "text") ? test_format::text
                      : is(format, "tap")                     ? test_format::tap
-                                                             : test_format::junit;
+                     : is(format, "junit")                   ? test_format::junit
+                                                             : test_format::json;
     options.case_name = value_of(line, 3);
     options.trace = value_of(line, 4) != nullptr;
+    options.mutate = value_of(line, 5) != nullptr;
     if (options.generate) {
-        for (const int other : {0, 2, 3, 4}) {
+        for (const int other : {0, 2, 3, 4, 5}) {
             if (value_of(line, other) == nullptr) continue;
             return wrong_arguments("test", "options '%s' and '--generate' exclude each other",
                                    test_options_table[other].name);
         }
+    }
+    if (options.mutate) {
+        for (const int other : {0, 4}) {
+            if (value_of(line, other) == nullptr) continue;
+            return wrong_arguments("test", "options '%s' and '--mutate' exclude each other",
+                                   test_options_table[other].name);
+        }
+        if (options.format == test_format::tap || options.format == test_format::junit)
+            return wrong_arguments("test", "'--mutate' writes text or json, not '%s'", format);
+    } else if (options.format == test_format::json) {
+        return wrong_arguments("test", "'--format json' needs '--mutate'");
     }
     return test_command(options, stdout, stderr);
 }
@@ -180,12 +194,16 @@ constexpr subcommand subcommands[] = {
      "reached CONCLUSIONS, 1 when it ended without or ran out of answers, 2\n"
      "when the program or the answers cannot be read.\n",
      run_options_table, run_main},
-    {"test", "PROGRAM [--coverage] [--format text|tap|junit] [--case CASE] [--trace] | --generate",
+    {"test",
+     "PROGRAM [--coverage] [--format text|tap|junit] [--case CASE] [--trace] | --generate\n"
+     "   or: mq test PROGRAM --mutate [--format text|json] [--case CASE]",
      "run the test cases of PROGRAM.MQT against it",
      "Run every case of PROGRAM.MQT, the program's test cases beside it, and\n"
      "write PASS or FAIL for each, then the counts (or the same as TAP or\n"
      "JUnit XML). Exit status 0 when all pass, 1 when any fails, 2 when a\n"
-     "file cannot be read or parsed.\n",
+     "file cannot be read or parsed. With --mutate, run the cases against\n"
+     "small changes of the program and note each change they miss; exit\n"
+     "status 0 when they catch every change an answer could show, else 1.\n",
      test_options_table, test_main},
     {"graph",
      "PROGRAM",
@@ -255,7 +273,13 @@ int show_help(const subcommand& entry) {
         char left[40];
         std::snprintf(left, sizeof left, "%s%s%s", option.name, option.value != nullptr ? " " : "",
                       option.value != nullptr ? option.value : "");
-        std::printf("  %-20s %s\n", left, option.help);
+        // A long option and its value stand on a line of their own, as GNU
+        // tools show them, so that every help text starts in one column.
+        if (std::strlen(left) > 20) {
+            std::printf("  %s\n  %-20s %s\n", left, "", option.help);
+        } else {
+            std::printf("  %-20s %s\n", left, option.help);
+        }
     }
     std::printf("  %-20s %s\n", "--help", "show this help and exit");
     std::fputs("\n'--' ends the options: what follows is the program's name.\n", stdout);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "consult.h"
 #include "cover.h"
 #include "mq/tools.h"
+#include "mutate.h"
 #include "quil/program_reader.h"
 #include "toolkit/cp437.h"
 #include "toolkit/descriptor.h"
@@ -716,6 +718,64 @@ std::string junit_report(const std::vector<case_result>& results, const std::str
 
 }  // namespace
 
+// ---- The cases, shared with the mutants' runs -----------------------------
+
+struct program_cases::parsed {
+    std::string case_file;
+    std::vector<test_case> cases;
+};
+
+program_cases::program_cases() : parsed_(std::make_unique<parsed>()) {}
+program_cases::~program_cases() = default;
+
+bool program_cases::read(const std::string& file, const char* case_name, std::FILE* err) {
+    parsed_->case_file =
+        file.substr(0, file.size() - std::strlen(quil::program_extension)) + ".MQT";
+    const std::string& case_file = parsed_->case_file;
+    std::vector<test_case>& cases = parsed_->cases;
+    std::string bytes;
+    std::string reason;
+    if (!read_case_file(case_file, bytes, reason)) {
+        std::fprintf(err, "mq: %s: %s\n", case_file.c_str(), reason.c_str());
+        return false;
+    }
+    const std::vector<case_error> errors = parse_cases(bytes, cases);
+    if (!errors.empty()) {
+        for (const case_error& e : errors)
+            std::fprintf(err, "%s:%d: error: %s\n", case_file.c_str(), e.line, e.message.c_str());
+        return false;
+    }
+    if (case_name != nullptr && std::none_of(cases.begin(), cases.end(), [&](const test_case& c) {
+            return c.name == case_name;
+        })) {
+        std::fprintf(err, "mq: %s: no case is named \"%s\"\n", case_file.c_str(), case_name);
+        return false;
+    }
+    if (case_name != nullptr) {
+        std::erase_if(cases, [&](const test_case& c) { return c.name != case_name; });
+    }
+    return true;
+}
+
+const std::string& program_cases::case_file() const {
+    return parsed_->case_file;
+}
+
+std::size_t program_cases::size() const {
+    return parsed_->cases.size();
+}
+
+const std::string& program_cases::name(std::size_t i) const {
+    return parsed_->cases[i].name;
+}
+
+bool program_cases::run(quil::consultation& run, std::size_t i, std::string& reasons,
+                        std::vector<std::string>& given) const {
+    reasons.clear();
+    run_case(run, parsed_->cases[i], reasons, given);
+    return reasons.empty();
+}
+
 int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
     std::string file;
     if (!load_named_program(options.name, file, err)) return 2;
@@ -728,29 +788,11 @@ int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
         }
         return 0;
     }
-    const std::string case_file =
-        file.substr(0, file.size() - std::strlen(quil::program_extension)) + ".MQT";
-
-    std::string bytes;
-    std::string reason;
-    if (!read_case_file(case_file, bytes, reason)) {
-        std::fprintf(err, "mq: %s: %s\n", case_file.c_str(), reason.c_str());
-        return 2;
-    }
-    std::vector<test_case> cases;
-    const std::vector<case_error> errors = parse_cases(bytes, cases);
-    if (!errors.empty()) {
-        for (const case_error& e : errors)
-            std::fprintf(err, "%s:%d: error: %s\n", case_file.c_str(), e.line, e.message.c_str());
-        return 2;
-    }
-    if (options.case_name != nullptr &&
-        std::none_of(cases.begin(), cases.end(),
-                     [&](const test_case& c) { return c.name == options.case_name; })) {
-        std::fprintf(err, "mq: %s: no case is named \"%s\"\n", case_file.c_str(),
-                     options.case_name);
-        return 2;
-    }
+    if (options.mutate) return mutate_command(options, file, out, err);
+    program_cases suite;
+    if (!suite.read(file, options.case_name, err)) return 2;
+    const std::string& case_file = suite.case_file();
+    const std::vector<test_case>& cases = suite.parsed_->cases;
 
     std::vector<case_result> results;
     int passed = 0;
@@ -758,7 +800,6 @@ int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
     std::set<if_branch> taken;
     std::set<std::int32_t> recorded;
     for (const test_case& tested : cases) {
-        if (options.case_name != nullptr && tested.name != options.case_name) continue;
         case_result result = {&tested, {}, {}};
         std::vector<std::string> given;
         run_case(run, tested, result.reasons, given);
@@ -778,6 +819,7 @@ int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
     std::string report;
     switch (options.format) {
         case test_format::text:
+        case test_format::json:  // only with mutants, which never come here
             report = text_report(results, coverage, passed, failed);
             break;
         case test_format::tap:

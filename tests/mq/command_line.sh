@@ -188,6 +188,10 @@ test car -x|mq: invalid option -- 'x'
 test car --coverage --generate|mq: options '--coverage' and '--generate' exclude each other
 test car --generate --trace|mq: options '--trace' and '--generate' exclude each other
 test car --format xml|mq: invalid argument 'xml' for '--format'
+test car --mutate --coverage|mq: options '--coverage' and '--mutate' exclude each other
+test car --mutate --generate|mq: options '--mutate' and '--generate' exclude each other
+test car --mutate --format tap|mq: '--mutate' writes text or json, not 'tap'
+test car --format json|mq: '--format json' needs '--mutate'
 run car --format xml|mq: invalid argument 'xml' for '--format'
 run car --format=|mq: invalid argument '' for '--format'
 run car --answers|mq: option '--answers' requires an argument

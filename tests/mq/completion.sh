@@ -78,6 +78,8 @@ test car --|@options test
 graph --|@options graph
 test car --c|--case,--coverage
 test car --co|--coverage
+test car --m|--mutate
+test car --mutate --format |json,junit,tap,text
 test car --case |cold,cold\ start,warm
 test car --case c|cold,cold\ start
 test --case w|

@@ -112,12 +112,17 @@ check "$bin/runner" animals "$hen" \
 # The examples' cases pass, each case on a line of its own; the worked
 # examples' cases take every branch and record every conclusion, and their
 # graphs are what mq graph draws now.
-for example in car:2 animals:2 tennis:6 leapyear:9; do
+for example in car:2 animals:4 tennis:8 leapyear:13; do
     name=${example%:*}
     timeout 10 "$bin/mq" test "$name" > test.txt 2>&1
     status=$?
     [ $status -eq 0 ] && [ "$(tail -n 1 test.txt)" = "${example#*:} passed, 0 failed" ] ||
         fail "mq test $name: status $status: $(cat test.txt)"
+    # ...and catch every change of the program that an answer could show.
+    timeout 60 "$bin/mq" test "$name" --mutate > test.txt 2>&1
+    status=$?
+    [ $status -eq 0 ] && ! grep -q survived test.txt ||
+        fail "mq test $name --mutate: status $status: $(cat test.txt)"
 done
 for example in tennis leapyear; do
     timeout 10 "$bin/mq" test $example --coverage > test.txt 2>&1

@@ -84,7 +84,7 @@ struct run_options {
 // ran out of answers, 2 when the program cannot be read or is too long.
 int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::FILE* err);
 
-enum class test_format : std::uint8_t { text, tap, junit };
+enum class test_format : std::uint8_t { text, tap, junit, json };  // json with mutate only
 
 struct test_options {
     const char* name = nullptr;
@@ -93,10 +93,13 @@ struct test_options {
     test_format format = test_format::text;
     const char* case_name = nullptr;  // run only the case of this name
     bool trace = false;               // show each case's run as mq run --trace does
+    bool mutate = false;  // run the cases against small changes of the program instead
 };
 
 // mq test: runs the cases of PROGRAM.MQT beside the program. 0 when every
 // case passes, 1 when one fails, 2 when a file cannot be read or parsed.
+// With mutate: 0 when the cases pass and tell every mutant of the program
+// that an answer can tell from it, 1 when one survives or a case fails.
 int test_command(const test_options& options, std::FILE* out, std::FILE* err);
 
 // mq graph: the consultation as a Graphviz DOT graph. 0, or 2 when the
