@@ -109,17 +109,6 @@ class Edit : public InTempDirectory {
                 text.substr(second + 1 + out_size)};
     }
 
-    // The names in a folder, sorted, one a line.
-    static std::string listing_of(const fs::path& folder) {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        std::string all;
-        for (const auto& name : names)
-            all += name + "\n";
-        return all;
-    }
     static mode_t mode_of(const char* path) {
         struct stat status;
         return stat(path, &status) == 0 ? status.st_mode & 07777 : 0;

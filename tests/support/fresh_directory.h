@@ -52,11 +52,12 @@ class fresh_directory : public ::testing::Test {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     }
     // The names in the working directory, sorted, one a line.
-    std::string listing() const {
+    std::string listing() const { return listing_of(directory_); }
+    // The names in folder, sorted, one a line.
+    static std::string listing_of(const std::filesystem::path& folder) {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
             names.push_back(entry.path().filename().string());
-        }
         std::sort(names.begin(), names.end());
         std::string all;
         for (const auto& name : names)

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -283,6 +284,38 @@ TEST(Terminal, ADumbTerminalNameLeavesBatchModeAlone) {
     EXPECT_NE(output.find("\nlast screen\n"), std::string::npos) << output;
 }
 
+// A program that reads lines lines from a pipe holding input, its screen
+// going to /dev/null: how it ended, and what it left in the pipe.
+struct piped_run {
+    int status = 0;
+    std::string rest;
+};
+piped_run read_lines_from_pipe(const std::string& input, int lines) {
+    piped_run run;
+    int in[2];
+    if (pipe(in) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return run;
+    }
+    EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(in[1]);
+    lines_to_read = lines;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        close(in[0]);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+        close(null_fd);
+        _exit(child_status(read_some_lines));
+    }
+    EXPECT_GE(pid, 0);
+    run.status = pid > 0 ? wait_for(pid) : -1;
+    run.rest = read_all(in[0]);
+    close(in[0]);
+    return run;
+}
+
 // From a pipe that the next program reads on, a program takes the lines it
 // asks for and not a byte more: a CR is the end of its line at once, and the
 // LF of a CR LF is taken only when the program asks for another line, where
@@ -303,26 +336,9 @@ TEST(Terminal, FromAPipeLinesAreTakenWithNothingMore) {
     };
     for (const pipe_case& c : cases) {
         SCOPED_TRACE(c.input);
-        int in[2];
-        ASSERT_EQ(pipe(in), 0);
-        const std::string input = c.input;
-        ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-        close(in[1]);
-        lines_to_read = c.lines;
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            dup2(in[0], 0);
-            close(in[0]);
-            const int null_fd = open("/dev/null", O_WRONLY);
-            dup2(null_fd, 1);
-            close(null_fd);
-            _exit(child_status(read_some_lines));
-        }
-        EXPECT_EQ(wait_for(pid), 10);
-        const std::string rest = read_all(in[0]);
-        close(in[0]);
-        EXPECT_EQ(rest, c.rest);
+        const piped_run run = read_lines_from_pipe(c.input, c.lines);
+        EXPECT_EQ(run.status, 10);
+        EXPECT_EQ(run.rest, c.rest);
     }
 }
 
@@ -586,27 +602,12 @@ TEST(Terminal, CtrlCAtTheNoticeOfASmallWindowEndsTheProgram) {
 // From a pipe a byte 3 is Ctrl-C too, as typed keys are; what the program
 // did not read stays in the pipe for whoever reads on.
 TEST(Terminal, CtrlCFromAPipeEndsTheProgram) {
-    int in[2];
-    ASSERT_EQ(pipe(in), 0);
-    const std::string input =
+    const piped_run run = read_lines_from_pipe(
         "ab\x03"
-        "cd\n";
-    ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(in[1]);
-    lines_to_read = 1;
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(in[0], 0);
-        close(in[0]);
-        const int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, 1);
-        close(null_fd);
-        _exit(child_status(read_some_lines));
-    }
-    EXPECT_EQ(wait_for(pid), -SIGINT);
-    EXPECT_EQ(read_all(in[0]), "cd\n");
-    close(in[0]);
+        "cd\n",
+        1);
+    EXPECT_EQ(run.status, -SIGINT);
+    EXPECT_EQ(run.rest, "cd\n");
 }
 
 TEST(Terminal, TheEndLeavesTheLastScreenWhereItWas) {
