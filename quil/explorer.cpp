@@ -29,37 +29,38 @@ struct state {
     std::int32_t excluded = 0;  // a set of values
     std::int32_t asked = 0;     // a set of questions
     std::int32_t pending_ask = 0;
+    std::int32_t recorded = 0;  // a set of the conclusions recorded since the last ASK
     std::int8_t row = first_output_row;
     answer_kind kind = answer_kind::none;
+    // The most conclusions a path to this state recorded, up to one more
+    // than the conclusions screen shows. No part of the course: states that
+    // meet keep the larger count, which some path to both then has.
+    std::int8_t conclusions = 0;
 
     // Equal but for the questions asked: the run goes on alike from both,
     // and what was asked on some path is their union.
     bool same_course(const state& o) const {
         return line == o.line && value == o.value && excluded == o.excluded &&
-               pending_ask == o.pending_ask && row == o.row && kind == o.kind;
+               pending_ask == o.pending_ask && recorded == o.recorded && row == o.row &&
+               kind == o.kind;
     }
     std::uint64_t course_hash() const {
         std::uint64_t h = static_cast<std::uint32_t>(line);
         for (const std::int32_t part :
-             {value, excluded, pending_ask, std::int32_t{row}, static_cast<std::int32_t>(kind)})
+             {value, excluded, pending_ask, recorded, std::int32_t{row},
+              static_cast<std::int32_t>(kind)})
             h = (h ^ static_cast<std::uint32_t>(part)) * 0x100000001B3ull;
         return h;
     }
 };
 
-std::uint64_t text_hash(std::string_view text, bool upper) {
+// A hash of a text, each byte as key(byte) gives it.
+template <class Key>
+std::uint64_t text_hash(std::string_view text, Key key) {
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (const char c : text)
-        h = (h ^ static_cast<unsigned char>(upper ? upper_case(c) : c)) * 0x100000001B3ull;
+        h = (h ^ static_cast<unsigned char>(key(c))) * 0x100000001B3ull;
     return h;
-}
-
-bool same_upper(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper_case(a[i]) != upper_case(b[i])) return false;
-    }
-    return true;
 }
 
 // A slot as C text, up to its terminator.
@@ -93,13 +94,14 @@ class explorer_events final : public consultation_events {
         current.excluded = 0;
         current.value = no_value;
         current.pending_ask = ask_slot_;
+        current.recorded = 0;
         answer_node = add_answer(answer_node, ask_slot_ + 1, no_value);
         std::memcpy(answer, e_.other_answer_.c_str(), e_.other_answer_.size() + 1);
         return true;
     }
 
     bool decide(const consultation&, std::int32_t if_line, bool matched) override {
-        const std::int32_t expected = if_line + 1;
+        const std::int32_t expected = expected_answer_line(if_line);
         const std::int32_t v = value_of(expected);
         explored_line& here = e_.lines_[static_cast<std::size_t>(if_line)];
         bool outcome = matched;
@@ -126,9 +128,18 @@ class explorer_events final : public consultation_events {
                     current.excluded = sets.with(current.excluded, v);
             }
         }
-        const auto taken = static_cast<std::uint8_t>(outcome ? 2 : 1);
-        if ((here.if_outcomes & taken) == 0) {
-            here.if_outcomes |= taken;
+        // Whether this IF records a conclusion no IF since the last ASK did.
+        const std::int32_t c = conclusion_of(if_line, outcome);
+        if (c < 0 || !sets.contains(current.recorded, c)) here.adds_conclusion = true;
+        if (c >= 0 && last_conclusion_if_[static_cast<std::size_t>(c)] > if_line)
+            current.recorded = sets.with(current.recorded, c);
+        if (current.conclusions <= conclusion_rows) ++current.conclusions;
+        if (!(outcome ? here.if_matched : here.if_differed)) {
+            if (outcome) {
+                here.if_matched = true;
+            } else {
+                here.if_differed = true;
+            }
             e_.witnesses_.push_back({2 * if_line + (outcome ? 1 : 0), answer_node});
         }
         return outcome;
@@ -171,9 +182,14 @@ class explorer_events final : public consultation_events {
                     current.pending_ask = 0;
                 }
                 break;
+            case keyword::conclusions: {
+                std::int8_t& most = e_.most_conclusions_[static_cast<std::size_t>(slot)];
+                most = std::max(most, current.conclusions);
+                if (current.conclusions > conclusion_rows) here.too_many_conclusions = true;
+                break;
+            }
             case keyword::cls:
             case keyword::pause:
-            case keyword::conclusions:
                 break;
         }
     }
@@ -216,6 +232,10 @@ class explorer_events final : public consultation_events {
         s.kind = current.kind;
         s.row = current.row;
         s.pending_ask = current.pending_ask;
+        s.conclusions = current.conclusions;
+        s.recorded = sets.still_ahead(current.recorded, next, [&](std::int32_t c) {
+            return last_conclusion_if_[static_cast<std::size_t>(c)] + 1;
+        });
         s.excluded = sets.still_ahead(current.excluded, next, last_value);
         s.asked = sets.still_ahead(current.asked, next, last_question);
         const bool forgotten = current.kind == answer_kind::known && current.value != no_value &&
@@ -258,54 +278,54 @@ class explorer_events final : public consultation_events {
     std::int32_t question_of(std::int32_t ask_slot) const { return text_id(ask_slot + 1); }
 
     // Every slot that can stand as an expected answer gets the id of its
-    // text as a comparison sees it: upper case, without the newline. Every
-    // question line after an ASK line gets the id of its text.
+    // text as the engine's comparison tells texts apart: hashed by the bytes
+    // it compares, found equal by the comparison itself. Every question line
+    // after an ASK line gets the id of its text.
     void index(const consultation& run) {
         const std::size_t size = e_.lines_.size();
         slot_text_id_.assign(size, -1);
+        conclusion_id_.assign(2 * size, -1);
         id_table values;
         std::vector<std::int32_t> value_slot;  // a slot holding each value
         // Only the line after an IF line is ever compared as an expected
         // answer, and only the line after an ASK line asked as a question.
         for (std::int32_t slot = 2; static_cast<std::size_t>(slot) < size; ++slot) {
             const program_line& before = consultation_line(run, slot - 1);
-            if (is_keyword_line(before, "ASK\n")) {
+            if (is_keyword_line(before, keyword_text(keyword::ask))) {
                 ++ask_lines;
                 index_question(run, slot - 1);
             }
-            if (!is_keyword_line(before, "IF\n")) continue;
+            if (!is_keyword_line(before, keyword_text(keyword::if_answer))) continue;
             ++if_lines;
-            const std::string_view text = slot_text(run, slot);
+            index_conclusions(run, slot - 1);
+            const std::int32_t expected = slot;
+            const std::string_view text = slot_text(run, expected);
             if (text.empty() || text.back() != '\n') continue;
-            const std::string_view answer = text.substr(0, text.size() - 1);
+            const std::string answer(text.substr(0, text.size() - 1));
             const std::int32_t v = values.find_or_add(
-                text_hash(answer, true),
+                text_hash(answer, compared_byte),
                 [&](std::int32_t id) {
-                    const std::string_view known =
-                        slot_text(run, value_slot[static_cast<std::size_t>(id)]);
-                    return same_upper(known.substr(0, known.size() - 1), answer);
+                    return answer_matches(
+                        answer.c_str(),
+                        consultation_line(run, value_slot[static_cast<std::size_t>(id)]));
                 },
                 [&] {
-                    value_slot.push_back(slot);
-                    e_.value_texts_.emplace_back(answer);
-                    matchable_.push_back(std::all_of(answer.begin(), answer.end(), [](char c) {
-                        return typable_answer_byte(static_cast<unsigned char>(c));
-                    }));
-                    last_value_slot_.push_back(slot);
+                    value_slot.push_back(expected);
+                    e_.value_texts_.push_back(answer);
+                    matchable_.push_back(why_never_matched(consultation_line(run, expected)) ==
+                                         never_matched::no);
+                    last_value_slot_.push_back(expected);
                     return static_cast<std::int32_t>(value_slot.size() - 1);
                 });
-            slot_text_id_[static_cast<std::size_t>(slot)] = static_cast<text_id_type>(v);
-            last_value_slot_[static_cast<std::size_t>(v)] = slot;
+            slot_text_id_[static_cast<std::size_t>(expected)] = static_cast<text_id_type>(v);
+            last_value_slot_[static_cast<std::size_t>(v)] = expected;
         }
         // The answer for "anything else": one that equals no expected answer.
         // Dashes of a growing length; 39 of them can equal no line at all.
         std::string other;
         auto is_value = [&](const std::string& candidate) {
-            for (std::size_t id = 0; id < value_slot.size(); ++id) {
-                const std::string_view known = slot_text(run, value_slot[id]);
-                if (known.size() == candidate.size() + 1 &&
-                    known.substr(0, candidate.size()) == candidate)
-                    return true;
+            for (const std::int32_t known : value_slot) {
+                if (answer_matches(candidate.c_str(), consultation_line(run, known))) return true;
             }
             return false;
         };
@@ -314,11 +334,37 @@ class explorer_events final : public consultation_events {
         e_.other_answer_ = other;
     }
 
+    // Each conclusion the IF at if_slot can record gets the id of its text,
+    // the whole slot as the run copies it.
+    void index_conclusions(const consultation& run, std::int32_t if_slot) {
+        for (const bool matched : {false, true}) {
+            const program_line& text = consultation_line(run, recorded_line(if_slot, matched));
+            const std::string_view whole(text, sizeof(program_line));
+            const std::int32_t c = conclusions_.find_or_add(
+                text_hash(whole, [](char b) { return b; }),
+                [&](std::int32_t id) {
+                    return std::memcmp(conclusion_texts_[static_cast<std::size_t>(id)], text,
+                                       sizeof(program_line)) == 0;
+                },
+                [&] {
+                    conclusion_texts_.push_back(&text);
+                    last_conclusion_if_.push_back(if_slot);
+                    return static_cast<std::int32_t>(conclusion_texts_.size() - 1);
+                });
+            last_conclusion_if_[static_cast<std::size_t>(c)] = if_slot;
+            conclusion_id_[2 * static_cast<std::size_t>(if_slot) + (matched ? 1 : 0)] = c;
+        }
+    }
+    std::int32_t conclusion_of(std::int32_t if_slot, bool matched) const {
+        const std::size_t at = 2 * static_cast<std::size_t>(if_slot) + (matched ? 1 : 0);
+        return if_slot > 0 && at < conclusion_id_.size() ? conclusion_id_[at] : -1;
+    }
+
     // The question after the ASK line at slot gets the id of its exact text.
     void index_question(const consultation& run, std::int32_t slot) {
         const std::string_view question = slot_text(run, slot + 1);
         const std::int32_t q = questions_.find_or_add(
-            text_hash(question, false),
+            text_hash(question, [](char c) { return c; }),
             [&](std::int32_t id) {
                 return slot_text(run, question_slot_[static_cast<std::size_t>(id)]) == question;
             },
@@ -342,6 +388,10 @@ class explorer_events final : public consultation_events {
     id_table questions_;
     std::vector<std::int32_t> question_slot_;       // the question line of each question id
     std::vector<std::int32_t> last_question_slot_;  // the last ASK line asking it
+    id_table conclusions_;
+    std::vector<const program_line*> conclusion_texts_;  // a slot holding each conclusion
+    std::vector<std::int32_t> last_conclusion_if_;       // the last IF that can record it
+    std::vector<std::int32_t> conclusion_id_;            // by IF slot and outcome; -1 for none
     std::int32_t ask_slot_ = 0;
 };
 
@@ -353,6 +403,7 @@ void exploration::explore(consultation& run) {
     next_line_ = std::clamp(run.next_line, 0, program_slots);
     const std::size_t size = static_cast<std::size_t>(next_line_) + 5;
     lines_.assign(size, explored_line{});
+    most_conclusions_.assign(size, -1);
     witnesses_.clear();
     start_consultation(run);
     explorer_events events(*this, run);
@@ -399,6 +450,7 @@ void exploration::explore(consultation& run) {
         }
         state& waiting_one = bucket.states[static_cast<std::size_t>(same)].s;
         waiting_one.asked = events.sets.joined(waiting_one.asked, fresh.s.asked);
+        waiting_one.conclusions = std::max(waiting_one.conclusions, fresh.s.conclusions);
         bucket.states.pop_back();
     };
     // One pass from w, the first open IF after an ASK taken as matching when
@@ -430,6 +482,12 @@ void exploration::explore(consultation& run) {
         }
     }
     sets_made_ = static_cast<std::int64_t>(events.sets.count());
+}
+
+std::int32_t exploration::most_conclusions(std::int32_t slot) const {
+    return slot >= 0 && static_cast<std::size_t>(slot) < most_conclusions_.size()
+               ? most_conclusions_[static_cast<std::size_t>(slot)]
+               : -1;
 }
 
 std::vector<witness_answer> exploration::witness(std::int32_t if_slot, bool matched) const {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "quil/program_reader.h"
 #include "toolkit/descriptor.h"
 #include "toolkit/file_names.h"
 #include "toolkit/screen.h"
@@ -87,16 +88,19 @@ stage ask_for_program() {
 }
 
 stage load_program() {
-    const descriptor file(open_regular_file(AT_FDCWD, state.program_filename));
-    if (file.get() < 0) return errno == EINVAL ? stage::unreadable : stage::finished;
-    const quil::load_outcome outcome = quil::load_consultation(state, file.get());
+    std::string reason;
+    const quil::program_read read = quil::read_program(state.program_filename, state, reason);
     state.output_row = quil::first_output_row;
-    switch (outcome) {
-        case quil::load_outcome::loaded:
+    switch (read) {
+        case quil::program_read::loaded:
             return stage::run_screen;
-        case quil::load_outcome::too_long:
+        case quil::program_read::cannot_open:
+            return stage::finished;
+        case quil::program_read::too_long:
             return stage::too_long;
-        case quil::load_outcome::read_failed:
+        case quil::program_read::not_regular:
+        case quil::program_read::read_failed:
+        case quil::program_read::tail_too_long:
             return stage::unreadable;
     }
     return stage::finished;

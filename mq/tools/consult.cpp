@@ -70,23 +70,11 @@ bool load_named_program(const char* name, std::string& file, std::FILE* err) {
         std::fprintf(err, "mq: %s\n", reason.c_str());
         return false;
     }
-    const descriptor program(quil::open_program_file(file.c_str(), reason));
-    if (program.get() < 0) {
-        std::fprintf(err, "mq: %s: %s\n", file.c_str(), reason.c_str());
-        return false;
-    }
     struct stat status;
-    if (fstat(program.get(), &status) == 0)
+    if (stat(file.c_str(), &status) == 0)
         expect_program_bytes(static_cast<std::size_t>(status.st_size));
-    quil::consultation& run = loaded_program();
-    quil::clear_consultation(run);
-    const quil::load_outcome loaded = quil::load_consultation(run, program.get());
-    if (loaded == quil::load_outcome::too_long) {
-        std::fprintf(err, "mq: %s: %s\n", file.c_str(), quil::too_long_reason().c_str());
-        return false;
-    }
-    if (loaded != quil::load_outcome::loaded) {
-        std::fprintf(err, "mq: %s: cannot read the program\n", file.c_str());
+    if (quil::read_program(file.c_str(), loaded_program(), reason) != quil::program_read::loaded) {
+        std::fprintf(err, "mq: %s: %s\n", file.c_str(), reason.c_str());
         return false;
     }
     return true;
