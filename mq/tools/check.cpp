@@ -389,7 +389,13 @@ class path_findings {
                 matched
                     ? "no answer that reaches the IF on line " + if_line + " can equal " + expected
                     : "every answer that reaches the IF on line " + if_line + " equals " + expected;
-            warn(conclusion, "never-recorded", "this conclusion is never recorded: " + why);
+            // A conclusion that goes on from a cut line shares its number.
+            warn(conclusion, "never-recorded",
+                 std::string(continued(conclusion)
+                                 ? "the rest of this line, past the part loading cut off, is a "
+                                   "conclusion that is never recorded: "
+                                 : "this conclusion is never recorded: ") +
+                     why);
         }
     }
 

@@ -90,6 +90,34 @@ run_ending consult_to_end(quil::consultation& run, quil::consultation_events& ev
                                                   : run_ending::out_of_answers;
 }
 
+const char* never_matched_reason(quil::never_matched why) {
+    switch (why) {
+        case quil::never_matched::no:
+            return "";
+        case quil::never_matched::cut:
+            return "its line is longer than the 38 characters a line holds, so its newline went "
+                   "to the next line of the table";
+        case quil::never_matched::no_line_end:
+            return "the file ends inside it, with no line end";
+        case quil::never_matched::nul_byte:
+            return "it holds a NUL byte, which no typed answer holds";
+        case quil::never_matched::untypable_byte:
+            return "it holds a control byte, which no typed answer holds";
+    }
+    return "";
+}
+
+std::int32_t line_in_file(const quil::consultation& run, std::int32_t slot) {
+    return slot >= 1 && slot <= quil::last_data_slot(run) ? quil::file_line(run, slot) : 0;
+}
+
+std::string place_of_line(const quil::consultation& run, std::int32_t slot) {
+    const std::int32_t line = line_in_file(run, slot);
+    if (line == 0) return "past the end of the file";
+    const bool rest = slot > 1 && quil::file_line(run, slot - 1) == line;
+    return (rest ? "the rest of line " : "line ") + std::to_string(line);
+}
+
 std::string_view text_of(const quil::program_line& line) {
     std::string_view text(line, strnlen(line, sizeof(quil::program_line)));
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
