@@ -522,12 +522,12 @@ void name_what_byte_findings_are_about(std::string_view bytes, std::vector<diagn
 }
 
 // Every finding's code, as mq-program(5) lists them.
-constexpr const char* finding_codes[] = {
-    "control-byte",      "long-line",       "utf8-bytes",           "too-long",
-    "operand-keyword",   "if-before-ask",   "missing-operands",     "unused-question",
-    "repeated-question", "duplicate-if",    "spaced-answer",        "screen-overflow",
-    "never-recorded",    "near-miss",       "passed-over",          "unreachable",
-    "no-line-end",       "no-conclusions",  "too-many-conclusions",
+constexpr const char* all_finding_codes[] = {
+    "near-miss",       "passed-over",  "operand-keyword",   "if-before-ask",
+    "missing-operands", "no-conclusions", "unreachable",     "long-line",
+    "control-byte",    "no-line-end",  "too-long",          "unused-question",
+    "repeated-question", "duplicate-if", "spaced-answer",   "utf8-bytes",
+    "too-many-conclusions", "screen-overflow", "never-recorded",
 };
 
 // Reads one settings file into settings; a line it cannot take is named on
@@ -578,8 +578,12 @@ void read_settings_file(const std::string& path, check_settings& settings, std::
 
 }  // namespace
 
+std::span<const char* const> finding_codes() {
+    return all_finding_codes;
+}
+
 bool is_finding_code(std::string_view code) {
-    for (const char* known : finding_codes) {
+    for (const char* known : all_finding_codes) {
         if (code == known) return true;
     }
     return false;

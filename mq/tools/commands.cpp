@@ -65,12 +65,14 @@ const char* value_of(const command_line& line, int index) {
 }
 
 constexpr const char* format_choices[] = {"text", "json", nullptr};
+// The value of an option that takes finding codes, as help shows it.
+constexpr char code_list[] = "CODE[,CODE...]";
 
 // mq check's options, by index: check_main reads them in this order.
 constexpr option_entry check_options_table[] = {
     {"--format", "text|json", "write the findings as text (the default) or as one JSON array",
      format_choices},
-    {"--disable", "CODE[,CODE...]", "acknowledge every finding of these codes"},
+    {"--disable", code_list, "acknowledge every finding of these codes"},
 };
 
 int check_main(const command_line& line) {
@@ -240,6 +242,16 @@ int show_help(const subcommand& entry) {
     }
     std::printf("  %-20s %s\n", "--help", "show this help and exit");
     std::fputs("\n'--' ends the options: what follows is the program's name.\n", stdout);
+    // The codes an option that takes them allows, for the reader and for
+    // the shell's completion.
+    for (const option_entry& option : entry.options) {
+        if (option.value == nullptr || std::strcmp(option.value, code_list) != 0) continue;
+        std::fputs("\nFinding codes:", stdout);
+        for (const char* code : finding_codes())
+            std::printf(" %s", code);
+        std::fputs("\n", stdout);
+        break;
+    }
     return finish_output();
 }
 

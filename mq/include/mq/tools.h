@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,8 @@ std::vector<diagnostic> check_program(std::string_view bytes);
 
 // Whether code is the code of a finding, "unused-question" say.
 bool is_finding_code(std::string_view code);
+// Every finding's code, in the order mq-program(5) lists them.
+std::span<const char* const> finding_codes();
 
 // Adds each code of a list such as "unused-question,duplicate-if" to
 // codes; false, with the first that is no finding's code in wrong.
