@@ -94,27 +94,10 @@ never_matched why_never_matched(const program_line& expected) {
 
 const statement_kind* keyword_line_kind(const program_line& line) {
     for (const statement_kind& kind : statement_kinds) {
-        if (is_keyword_line(line, kind.keyword)) return &kind;
+        // The first letter tells most lines apart before the keyword's length is taken.
+        if (line[0] == kind.keyword[0] && is_keyword_line(line, kind.keyword)) return &kind;
     }
     return nullptr;
-}
-
-const char* keyword_text(keyword k) {
-    switch (k) {
-        case keyword::cls:
-            return "CLS";
-        case keyword::pause:
-            return "PAUSE";
-        case keyword::print:
-            return "PRINT";
-        case keyword::ask:
-            return "ASK";
-        case keyword::if_answer:
-            return "IF";
-        case keyword::conclusions:
-            return "CONCLUSIONS";
-    }
-    return "";
 }
 
 bool consultation_events::decide(const consultation&, std::int32_t, bool matched) {

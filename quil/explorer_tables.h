@@ -75,6 +75,7 @@ class set_table {
         return sets_[static_cast<std::size_t>(id)];
     }
     bool contains(std::int32_t id, std::int32_t member) const {
+        if (id == 0) return false;
         const auto& m = members(id);
         return std::binary_search(m.begin(), m.end(), member);
     }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -23,41 +24,73 @@ constexpr std::size_t most_data_bytes =
 
 // Reads the file into bytes as read_program keeps them. Returns 0, or the
 // error of a failed read; tail_cut is set when more followed the Ctrl-Z
-// than max_program_file_bytes.
+// than max_program_file_bytes. A file of up to max_program_file_bytes is
+// read as it is, in one piece; only a longer one is read a block at a
+// time, its runs of CR bytes squeezed.
 int read_kept_bytes(int descriptor, std::string& bytes, bool& tail_cut) {
     bytes.clear();
     tail_cut = false;
-    std::size_t data = 0;      // bytes of data kept, CR bytes not counted
-    std::size_t tail = 0;      // bytes kept after the Ctrl-Z
-    bool ended = false;        // a Ctrl-Z was met
-    int crs = 0;               // CR bytes just kept in a row
-    const auto block = std::make_unique<char[]>(std::size_t{1} << 16);
+    struct stat status;
+    const bool sized = fstat(descriptor, &status) == 0 && status.st_size > 0;
+    if (sized) {
+        // One byte more, for the read that finds the end.
+        bytes.reserve(std::min(static_cast<std::size_t>(status.st_size), max_program_file_bytes) +
+                      1);
+    }
+    const int error = read_all(descriptor, bytes, max_program_file_bytes);
+    if (error != EFBIG) return error;
+    if (lseek(descriptor, 0, SEEK_SET) != 0) return errno;
+    bytes.clear();
+    std::size_t data = 0;  // bytes of data kept, CR bytes not counted
+    std::size_t tail = 0;  // bytes kept after the Ctrl-Z
+    bool ended = false;    // a Ctrl-Z was met
+    int crs = 0;           // CR bytes just kept in a row
+    constexpr std::size_t block_size = std::size_t{1} << 16;
+    const auto block = std::make_unique<char[]>(block_size);
     for (;;) {
-        const ssize_t got = ::read(descriptor, block.get(), std::size_t{1} << 16);
+        const ssize_t got = ::read(descriptor, block.get(), block_size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return errno;
         if (got == 0) return 0;
-        for (ssize_t i = 0; i < got; ++i) {
-            const char c = block[static_cast<std::size_t>(i)];
+        const char* at = block.get();
+        const char* const end = at + got;
+        while (at != end) {
             if (ended) {
-                if (tail == max_program_file_bytes) {
+                const std::size_t taken =
+                    std::min(static_cast<std::size_t>(end - at), max_program_file_bytes - tail);
+                bytes.append(at, taken);
+                tail += taken;
+                at += taken;
+                if (at != end) {
                     tail_cut = true;
                     return 0;
                 }
-                ++tail;
-            } else if (c == dropped_byte) {
-                if (crs == 2) continue;
-                ++crs;
-            } else {
-                crs = 0;
-                if (c == end_of_data) {
-                    ended = true;
-                } else if (++data > most_data_bytes) {
-                    bytes += c;
-                    return 0;  // too long, as loading what is kept shows
-                }
+                continue;
             }
-            bytes += c;
+            // A run of plain data goes in whole, found with two memchr scans.
+            const auto left = static_cast<std::size_t>(end - at);
+            const void* cr = std::memchr(at, dropped_byte, left);
+            const char* plain = cr != nullptr ? static_cast<const char*>(cr) : end;
+            const void* stop = std::memchr(at, end_of_data, static_cast<std::size_t>(plain - at));
+            if (stop != nullptr) plain = static_cast<const char*>(stop);
+            if (plain != at) {
+                crs = 0;
+                bytes.append(at, static_cast<std::size_t>(plain - at));
+                data += static_cast<std::size_t>(plain - at);
+                at = plain;
+                if (data > most_data_bytes) return 0;  // too long, as loading what is kept shows
+                continue;
+            }
+            if (*at == end_of_data) {
+                ended = true;
+                bytes += *at++;
+                continue;
+            }
+            if (crs < 2) {
+                ++crs;
+                bytes += dropped_byte;
+            }
+            ++at;
         }
     }
 }

@@ -91,16 +91,16 @@ void check_bytes(std::string_view bytes, std::vector<diagnostic>& findings) {
     long length = 0;  // characters of this line so far, dropped bytes not counted
     bool line_has_control = false;
     bool line_has_utf8 = false;
+    auto long_line = [&] {
+        found.push_back({line,
+                         "line of " + std::to_string(length) + " characters: a line holds " +
+                             std::to_string(quil::max_line_length) + ", so loading cuts it after " +
+                             std::to_string(quil::line_slot_size - 1) +
+                             " and the rest becomes a line of its own",
+                         "long-line", quil::line_slot_size});
+    };
     auto end_line = [&] {
-        if (length > quil::max_line_length) {
-            found.push_back({line,
-                             "line of " + std::to_string(length) + " characters: a line holds " +
-                                 std::to_string(quil::max_line_length) +
-                                 ", so loading cuts it after " +
-                                 std::to_string(quil::line_slot_size - 1) +
-                                 " and the rest becomes a line of its own",
-                             "long-line", quil::line_slot_size});
-        }
+        if (length > quil::max_line_length) long_line();
         ++line;
         length = 0;
         line_has_control = false;
@@ -111,8 +111,7 @@ void check_bytes(std::string_view bytes, std::vector<diagnostic>& findings) {
         // a closer look (the dropped CR, LF, Ctrl-Z and the other controls,
         // and the bytes that may begin UTF-8) is below 32 or above 127.
         const std::size_t text_start = i;
-        while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) >= 32 &&
-               static_cast<unsigned char>(bytes[i]) < 0x80)
+        while (i < bytes.size() && static_cast<unsigned char>(bytes[i] - 32) < 0x80 - 32)
             ++i;
         length += static_cast<long>(i - text_start);
         if (i == bytes.size()) break;
@@ -514,6 +513,7 @@ std::int32_t first_line_beyond(const quil::consultation& run) {
 
 // Each finding of the bytes is about its line's text, as shown.
 void name_what_byte_findings_are_about(std::string_view bytes, std::vector<diagnostic>& found) {
+    if (found.empty()) return;
     const std::vector<std::string> lines = quil::text_lines(quil::data_of(bytes));
     for (diagnostic& d : found) {
         if (d.about.empty() && d.line >= 1 && static_cast<std::size_t>(d.line) <= lines.size())

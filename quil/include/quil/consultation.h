@@ -76,7 +76,23 @@ using program_line = char[line_slot_size];
 enum class keyword : std::uint8_t { cls, pause, print, ask, if_answer, conclusions };
 
 // The keyword's line as it stands in a program: "CLS", "IF", ...
-const char* keyword_text(keyword k);
+constexpr const char* keyword_text(keyword k) {
+    switch (k) {
+        case keyword::cls:
+            return "CLS";
+        case keyword::pause:
+            return "PAUSE";
+        case keyword::print:
+            return "PRINT";
+        case keyword::ask:
+            return "ASK";
+        case keyword::if_answer:
+            return "IF";
+        case keyword::conclusions:
+            return "CONCLUSIONS";
+    }
+    return "";
+}
 
 // How one conclusion came to be recorded, for explaining it. Line numbers
 // are slots of the program table; 0 means none.

@@ -97,9 +97,6 @@ class exploration {
     // ask further questions after the IF.
     std::vector<witness_answer> witness(std::int32_t if_slot, bool matched) const;
     bool conclusions_reached() const { return conclusions_reached_; }
-    // The most conclusions some path has recorded when it reaches the
-    // CONCLUSIONS at slot, up to conclusion_rows + 1; -1 where none is reached.
-    std::int32_t most_conclusions(std::int32_t slot) const;
     bool past_end_reached() const { return past_end_reached_; }
     // The answer the explorer types where any answer that matches nothing
     // will do: it equals no expected answer of the program.
@@ -131,7 +128,6 @@ class exploration {
 
     std::int32_t next_line_ = 0;
     std::vector<explored_line> lines_;
-    std::vector<std::int8_t> most_conclusions_;  // by slot, for each CONCLUSIONS reached
     mutable std::vector<branch_witness> witnesses_;
     mutable bool witnesses_sorted_ = false;
     std::vector<answer_node> answers_;
