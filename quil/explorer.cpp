@@ -86,21 +86,34 @@ class explorer_events final : public consultation_events {
     // The tables are made for a table of that many lines at the start: a
     // 32,000-line check takes 0.2 ms less than when they grow (make bench).
     explorer_events(exploration& e, const consultation& run)
-        : e_(e), questions_(e.lines_.size() / 4), conclusions_(e.lines_.size() / 2) {
+        : e_(e), run_(run), questions_(e.lines_.size() / 4), conclusions_(e.lines_.size() / 2) {
         index(run);
     }
 
     void clear_output() override { current.row = first_output_row; }
     bool pause() override { return true; }
-    void print(const program_line&) override {}
+    // The engine hands over a message or a question with its current line
+    // on it: that line is read as the operand.
+    void print(const program_line&) override {
+        line(run_.current_line).operand |= bit(operand_role::message);
+    }
 
     bool ask(const program_line&, char* answer) override {
+        const std::int32_t asked = run_.current_line;
+        line(asked).operand |= bit(operand_role::question);
+        const std::int32_t q = text_id(asked);
+        if (q >= 0) {
+            if (sets.contains(current.asked, q)) line(ask_slot_).repeated_question = true;
+            // Only a question asked again further on needs remembering.
+            if (last_question_slot_[static_cast<std::size_t>(q)] > ask_slot_)
+                current.asked = sets.with(current.asked, q);
+        }
         current.kind = answer_kind::free;
         current.excluded = 0;
         current.value = no_value;
         current.pending_ask = ask_slot_;
         current.recorded = 0;
-        answer_node = add_answer(answer_node, ask_slot_ + 1, no_value);
+        answer_node = add_answer(answer_node, asked, no_value);
         std::memcpy(answer, e_.other_answer_.c_str(), e_.other_answer_.size() + 1);
         return true;
     }
@@ -155,7 +168,6 @@ class explorer_events final : public consultation_events {
         here.carried_out |= bit(k);
         switch (k) {
             case keyword::print:
-                line(slot + 1).operand |= bit(operand_role::message);
                 if (current.row >= answer_row) {
                     if (current.row == answer_row) here.screen_overflow = true;
                     current.row = answer_row + 1;
@@ -163,24 +175,15 @@ class explorer_events final : public consultation_events {
                     ++current.row;
                 }
                 break;
-            case keyword::ask: {
-                line(slot + 1).operand |= bit(operand_role::question);
+            case keyword::ask:
                 if (current.row == answer_row) {
                     here.screen_overflow = true;
                     current.row = answer_row + 1;
                 }
-                const std::int32_t q = question_of(slot);
-                if (q >= 0) {
-                    if (sets.contains(current.asked, q)) here.repeated_question = true;
-                    // Only a question asked again further on needs remembering.
-                    if (last_question_slot_[static_cast<std::size_t>(q)] > slot)
-                        current.asked = sets.with(current.asked, q);
-                }
                 ask_slot_ = slot;
                 break;
-            }
             case keyword::if_answer:
-                line(slot + 1).operand |= bit(operand_role::expected_answer);
+                line(expected_answer_line(slot)).operand |= bit(operand_role::expected_answer);
                 if (current.kind == answer_kind::none) here.if_before_ask = true;
                 if (current.pending_ask != 0) {
                     line(current.pending_ask).answer_compared = true;
@@ -279,7 +282,6 @@ class explorer_events final : public consultation_events {
                    : -1;
     }
     std::int32_t value_of(std::int32_t expected_slot) const { return text_id(expected_slot); }
-    std::int32_t question_of(std::int32_t ask_slot) const { return text_id(ask_slot + 1); }
 
     // Every slot that can stand as an expected answer gets the id of its
     // text as the engine's comparison tells texts apart: hashed by the bytes
@@ -304,7 +306,8 @@ class explorer_events final : public consultation_events {
             if (!is_keyword_line(before, if_answer)) continue;
             ++if_lines;
             index_conclusions(run, slot - 1);
-            const std::int32_t expected = slot;
+            const std::int32_t expected = expected_answer_line(slot - 1);
+            if (static_cast<std::size_t>(expected) >= size) continue;
             const std::string_view text = slot_text(run, expected);
             if (text.empty() || text.back() != '\n') continue;
             const std::string answer(text.substr(0, text.size() - 1));
@@ -386,6 +389,7 @@ class explorer_events final : public consultation_events {
     }
 
     exploration& e_;
+    const consultation& run_;
     // Two bytes a slot: there are fewer texts than half the slots, since
     // each one follows an IF or an ASK line.
     using text_id_type = std::int16_t;
