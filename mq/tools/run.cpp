@@ -167,11 +167,14 @@ void write_text(std::string& out, const std::vector<reached>& all, bool explain)
             out += never_matched_reason(r.never);
             out += ".\n  So the IF recorded the conclusion for a differing answer, ";
         } else {
-            out += r.matched
-                       ? "  The answer matches it (letter case aside), so the IF recorded the\n"
-                         "  conclusion for a matching answer, "
-                       : "  The answer differs from it, so the IF recorded the\n"
-                         "  conclusion for a differing answer, ";
+            // Whether the comparison sets letter case aside is the engine's to say.
+            const bool case_aside = quil::compared_byte('a') == quil::compared_byte('A');
+            out += r.matched ? std::string("  The answer matches it") +
+                                   (case_aside ? " (letter case aside)" : "") +
+                                   ", so the IF recorded the\n"
+                                   "  conclusion for a matching answer, "
+                             : "  The answer differs from it, so the IF recorded the\n"
+                               "  conclusion for a differing answer, ";
         }
         out += r.place + ".\n";
     }

@@ -43,8 +43,10 @@ class concrete_events final : public consultation_events {
         overflowed = false;
     }
     bool pause() override { return true; }
-    void print(const program_line&) override {}
+    // The engine hands over an operand with its current line on it.
+    void print(const program_line&) override { operands.push_back(concrete.current_line); }
     bool ask(const program_line& question, char* answer) override {
+        operands.push_back(concrete.current_line);
         if (next_ == answers_.size()) return false;
         const std::string& a = answers_[next_++];
         std::memcpy(answer, a.c_str(), a.size() + 1);
@@ -65,7 +67,6 @@ class concrete_events final : public consultation_events {
             last_ask = slot;
         }
         if (k == keyword::print || k == keyword::ask) {
-            operands.push_back(slot + 1);
             // The first text on the answer row or below since the last CLS.
             if (row >= answer_row && !overflowed) overflows.push_back(slot);
             if (row >= answer_row) overflowed = true;
