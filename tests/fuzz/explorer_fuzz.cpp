@@ -209,16 +209,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const std::int32_t slot : run.operands)
                 check(!(line_of(slot) == d.line && first_slot_of(slot)));
         }
-        // Never recorded by the IF the message names, for the outcome it
-        // names.
+        // Never recorded by the IF the message names: the run records no
+        // such line of it. A line cut in parts shares its number with them;
+        // the message says when it means a later part, and two conclusions
+        // of one IF that are both later parts of one line are left aside.
+        // The message is read by its beginning, before any program text.
         if (code == "never-recorded") {
             for (const auto& o : run.outcomes) {
-                const std::string named =
-                    (o.matched ? "no answer that reaches the IF on line "
-                               : "every answer that reaches the IF on line ") +
-                    std::to_string(line_of(o.if_slot)) + (o.matched ? " can equal " : " equals ");
-                check(!(line_of(o.conclusion_slot) == d.line &&
-                        d.message.find(named) != std::string::npos));
+                const std::int32_t other = recorded_line(o.if_slot, !o.matched);
+                if (line_of(other) == line_of(o.conclusion_slot) && !first_slot_of(other) &&
+                    !first_slot_of(o.conclusion_slot))
+                    continue;
+                const std::string part =
+                    first_slot_of(o.conclusion_slot)
+                        ? "this conclusion is never recorded: "
+                        : "the rest of this line, past the part loading cut off, is a "
+                          "conclusion that is never recorded: ";
+                const std::string if_line = std::to_string(line_of(o.if_slot));
+                for (const std::string& named :
+                     {part + "no answer that reaches the IF on line " + if_line + " can equal ",
+                      part + "every answer that reaches the IF on line " + if_line + " equals "})
+                    check(!(line_of(o.conclusion_slot) == d.line && d.message.rfind(named, 0) == 0));
             }
         }
         // An answer no IF compares: every ASK there is followed by another
