@@ -30,8 +30,7 @@ void record_conclusion(consultation& run, consultation_events& events) {
     source.question_line = run.last_question_line;
     source.answer_number = run.answers_given;
     run.current_line = expected_answer_line(source.if_line);
-    const bool matched =
-        answer_matches(run.typed_answer, consultation_line(run, run.current_line));
+    const bool matched = answer_matches(run.typed_answer, consultation_line(run, run.current_line));
     source.matched = events.decide(run, source.if_line, matched);
     run.current_line = recorded_line(source.if_line, source.matched);
     source.conclusion_line = run.current_line;

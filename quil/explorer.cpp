@@ -46,9 +46,8 @@ struct state {
     }
     std::uint64_t course_hash() const {
         std::uint64_t h = static_cast<std::uint32_t>(line);
-        for (const std::int32_t part :
-             {value, excluded, pending_ask, recorded, std::int32_t{row},
-              static_cast<std::int32_t>(kind)})
+        for (const std::int32_t part : {value, excluded, pending_ask, recorded, std::int32_t{row},
+                                        static_cast<std::int32_t>(kind)})
             h = (h ^ static_cast<std::uint32_t>(part)) * 0x100000001B3ull;
         return h;
     }

@@ -118,8 +118,8 @@ std::string too_long_reason() {
            " lines";
 }
 
-program_read read_program(const char* path, consultation& run, std::string& reason,
-                          kept_bytes keep, std::string* bytes) {
+program_read read_program(const char* path, consultation& run, std::string& reason, kept_bytes keep,
+                          std::string* bytes) {
     const descriptor file(open_program_file(path, reason));
     if (file.get() < 0)
         return errno == EINVAL ? program_read::not_regular : program_read::cannot_open;

@@ -127,8 +127,9 @@ void check_bytes(std::string_view bytes, std::vector<diagnostic>& findings) {
                 message.append(std::to_string(length + 1));
                 message.append(": a program file is code page 437, so the runner shows ");
                 message.append(quoted_utf8(written));
-                message.append(" and no typed answer matches it; mq edit converts the text, "
-                               "as does iconv -f UTF-8 -t CP437");
+                message.append(
+                    " and no typed answer matches it; mq edit converts the text, "
+                    "as does iconv -f UTF-8 -t CP437");
                 found.push_back({line, std::move(message), "utf8-bytes",
                                  static_cast<std::int32_t>(length + 1)});
             }
@@ -228,8 +229,8 @@ class path_findings {
     }
     // A finding on the line of slot, about the text of the line about.
     void warn(std::int32_t slot, const char* code, std::string message, std::int32_t about) {
-        found_.push_back({line_of(slot), std::move(message), code, 0,
-                          shown_text(shown_slot(run_, about))});
+        found_.push_back(
+            {line_of(slot), std::move(message), code, 0, shown_text(shown_slot(run_, about))});
     }
     void warn(std::int32_t slot, const char* code, std::string message) {
         warn(slot, code, std::move(message), slot);
@@ -382,7 +383,8 @@ class path_findings {
             if (paths_.if_branch(if_slot, matched)) continue;
             const std::int32_t conclusion = quil::recorded_line(if_slot, matched);
             if (conclusion > last_data_) continue;
-            const std::string expected = quoted_utf8(shown_slot(run_, quil::expected_answer_line(if_slot)));
+            const std::string expected =
+                quoted_utf8(shown_slot(run_, quil::expected_answer_line(if_slot)));
             const std::string if_line = std::to_string(line_of(if_slot));
             const std::string why =
                 matched
@@ -434,7 +436,8 @@ class path_findings {
         for (const unreached& r : runs) {
             std::string message =
                 "this " +
-                std::string(quil::keyword_line_kind(quil::consultation_line(run_, r.first))->keyword) +
+                std::string(
+                    quil::keyword_line_kind(quil::consultation_line(run_, r.first))->keyword) +
                 (r.count > 1
                      ? " and " + std::to_string(r.count - 1) +
                            (r.count > 2 ? " more statements" : " more statement") + " after it"
@@ -523,11 +526,25 @@ void name_what_byte_findings_are_about(std::string_view bytes, std::vector<diagn
 
 // Every finding's code, as mq-program(5) lists them.
 constexpr const char* all_finding_codes[] = {
-    "near-miss",       "passed-over",  "operand-keyword",   "if-before-ask",
-    "missing-operands", "no-conclusions", "unreachable",     "long-line",
-    "control-byte",    "no-line-end",  "too-long",          "unused-question",
-    "repeated-question", "duplicate-if", "spaced-answer",   "utf8-bytes",
-    "too-many-conclusions", "screen-overflow", "never-recorded",
+    "near-miss",
+    "passed-over",
+    "operand-keyword",
+    "if-before-ask",
+    "missing-operands",
+    "no-conclusions",
+    "unreachable",
+    "long-line",
+    "control-byte",
+    "no-line-end",
+    "too-long",
+    "unused-question",
+    "repeated-question",
+    "duplicate-if",
+    "spaced-answer",
+    "utf8-bytes",
+    "too-many-conclusions",
+    "screen-overflow",
+    "never-recorded",
 };
 
 // Reads one settings file into settings; a line it cannot take is named on
@@ -563,7 +580,9 @@ void read_settings_file(const std::string& path, check_settings& settings, std::
             if (taken) {
                 std::vector<std::string> code;
                 taken = add_finding_codes(value.substr(0, colon), code, wrong) && code.size() == 1;
-                if (taken) settings.acknowledged.push_back({code[0], std::string(value.substr(colon + 1))});
+                if (taken)
+                    settings.acknowledged.push_back(
+                        {code[0], std::string(value.substr(colon + 1))});
             }
         } else {
             taken = false;
@@ -653,7 +672,8 @@ std::vector<diagnostic> check_program(std::string_view bytes) {
         return check_loaded_program(bytes, run);
     std::vector<diagnostic> found;
     check_bytes(bytes, found);
-    found.push_back({first_line_beyond(run), quil::too_long_reason(), "too-long", 0, std::string()});
+    found.push_back(
+        {first_line_beyond(run), quil::too_long_reason(), "too-long", 0, std::string()});
     name_what_byte_findings_are_about(bytes, found);
     return in_line_order(std::move(found));
 }

@@ -568,7 +568,8 @@ int edit_command(const char* name, const char* editor, const edit_console& conso
         if (!can_save) {
             std::fprintf(console.err, "%s:%s\n", file.c_str(), problem.c_str());
         } else {
-            const std::vector<diagnostic> found = check_program(converted);
+            const std::vector<diagnostic> found =
+                unacknowledged(check_program(converted), console.err);
             write_diagnostics(console.err, file, found);
             clean = found.empty();
         }

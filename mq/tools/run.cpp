@@ -138,9 +138,8 @@ std::vector<reached> conclusions_reached(const quil::consultation& run,
         const std::int32_t expected = quil::expected_answer_line(source.if_line);
         all.push_back(
             {text_of(run.conclusions[j]), line_in_file(run, source.conclusion_line),
-             place_of_line(run, source.conclusion_line), line_of(source.if_line),
-             line_of(expected), text_of(quil::consultation_line(run, expected)),
-             line_of(source.question_line),
+             place_of_line(run, source.conclusion_line), line_of(source.if_line), line_of(expected),
+             text_of(quil::consultation_line(run, expected)), line_of(source.question_line),
              text_of(quil::consultation_line(run, source.question_line)),
              source.answer_number > 0
                  ? std::string_view(answers[static_cast<std::size_t>(source.answer_number - 1)])
@@ -255,7 +254,8 @@ void write_trace_text(std::string& out, const quil::consultation& run,
             case quil::keyword::if_answer:
                 out.append(" expected ").append(quoted_utf8(step.text)).append(", ");
                 if (step.never != quil::never_matched::no) {
-                    out.append("which no answer can match (").append(never_matched_reason(step.never));
+                    out.append("which no answer can match (")
+                        .append(never_matched_reason(step.never));
                     out.append("), ");
                 }
                 if (step.answer_number > 0) {

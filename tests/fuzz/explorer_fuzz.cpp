@@ -82,7 +82,8 @@ class concrete_events final : public consultation_events {
         operands.push_back(source.conclusion_line);
         const program_line& text = consultation_line(run, source.conclusion_line);
         for (const program_line* before : since_ask)
-            outcomes.back().again = outcomes.back().again || std::memcmp(*before, text, sizeof text) == 0;
+            outcomes.back().again =
+                outcomes.back().again || std::memcmp(*before, text, sizeof text) == 0;
         since_ask.push_back(&text);
     }
 
@@ -229,7 +230,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (const std::string& named :
                      {part + "no answer that reaches the IF on line " + if_line + " can equal ",
                       part + "every answer that reaches the IF on line " + if_line + " equals "})
-                    check(!(line_of(o.conclusion_slot) == d.line && d.message.rfind(named, 0) == 0));
+                    check(
+                        !(line_of(o.conclusion_slot) == d.line && d.message.rfind(named, 0) == 0));
             }
         }
         // An answer no IF compares: every ASK there is followed by another
@@ -253,9 +255,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
                 check(!text.empty() && (text.front() == ' ' || text.back() == ' '));
                 const std::size_t from = text.find_first_not_of(' ');
-                const std::string bare(from == std::string_view::npos
-                                           ? std::string_view()
-                                           : text.substr(from, text.find_last_not_of(' ') + 1 - from));
+                const std::string bare(
+                    from == std::string_view::npos
+                        ? std::string_view()
+                        : text.substr(from, text.find_last_not_of(' ') + 1 - from));
                 check(!answer_matches(bare.c_str(), concrete.program_lines[slot]));
             }
         }

@@ -159,8 +159,9 @@ TEST(CheckProgram, FindsWhatThePathsOfARunShow) {
          {}},
         {"the same expected answer twice after one ASK, for the same conclusions",
          ask_if + saved({"IF", "YES", "F", "T", "CONCLUSIONS"}),
-         {{7, "duplicate-if", "an earlier IF after the same ASK expects \"YES\" too and records "
-                              "the same conclusions"}}},
+         {{7, "duplicate-if",
+           "an earlier IF after the same ASK expects \"YES\" too and records "
+           "the same conclusions"}}},
         {"an expected answer with spaces around it",
          saved({"ASK", "Q", "IF", " yes", "F", "T", "IF", "no ", "F", "T", "CONCLUSIONS"}),
          {{4, "spaced-answer", "\" yes\" begins with a space, which an answer typed as \"yes\""},
@@ -176,9 +177,7 @@ TEST(CheckProgram, FindsWhatThePathsOfARunShow) {
         {"a path that records more conclusions than the screen lists",
          nineteen_ifs + saved({"CONCLUSIONS"}),
          {{79, "too-many-conclusions", "a path records more than 18 conclusions"}}},
-        {"as many conclusions as the screen lists",
-         eighteen_ifs + saved({"CONCLUSIONS"}),
-         {}},
+        {"as many conclusions as the screen lists", eighteen_ifs + saved({"CONCLUSIONS"}), {}},
         {"a statement after the END of the one saved program",
          saved({"CONCLUSIONS", "END", "PAUSE"}),
          {{3, "unreachable",
@@ -304,14 +303,16 @@ TEST_F(Check, RefusesWhatIsNoProgramFileWithItsReason) {
 
     // Millions of CR bytes, which the runner drops, around a short program:
     // read as the runner reads it, in little memory.
-    write_file("crs.MQP", std::string(9 << 20, '\r') + saved({"CONCLUSIONS"}) +
-                              std::string(9 << 20, '\r'));
+    write_file("crs.MQP",
+               std::string(9 << 20, '\r') + saved({"CONCLUSIONS"}) + std::string(9 << 20, '\r'));
     for (const auto command : {check_command, list_command}) {
-        const tool_result r = run_tool([&](auto out, auto err) { return command("crs", out, err); });
+        const tool_result r =
+            run_tool([&](auto out, auto err) { return command("crs", out, err); });
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, command == list_command ? 0 : 1);
     }
-    const tool_result crs = run_tool([](auto out, auto err) { return check_command("crs", out, err); });
+    const tool_result crs =
+        run_tool([](auto out, auto err) { return check_command("crs", out, err); });
     EXPECT_EQ(crs.out,
               "crs.MQP:1: warning: carriage return at column 1 without a line feed after it: the "
               "runner drops it, so nobody sees it [control-byte]\n"
@@ -335,8 +336,8 @@ TEST_F(Check, RefusesWhatIsNoProgramFileWithItsReason) {
 // counts them for nothing; JSON lists them, marked.
 TEST_F(Check, LeavesOutAcknowledgedFindingsAndJsonMarksThem) {
     // A routing question no IF compares, and a passed-over line.
-    const std::string routing = saved({"ASK", "Which department?", "ASK", "Q", "IF", "a", "F",
-                                       "T", "hello", "CONCLUSIONS"});
+    const std::string routing = saved(
+        {"ASK", "Which department?", "ASK", "Q", "IF", "a", "F", "T", "hello", "CONCLUSIONS"});
     fs::create_directory("kb");
     write_file("kb/p.MQP", routing);
     write_file("kb/moved.MQP", saved({"CLS"}) + routing);
@@ -382,10 +383,15 @@ TEST_F(Check, LeavesOutAcknowledgedFindingsAndJsonMarksThem) {
 
     // Another question of the same code is not acknowledged by that text,
     // and a settings file in the program's own folder comes first.
-    write_file("other.MQP", saved({"ASK", "Name?", "ASK", "Q", "IF", "a", "F", "T", "CONCLUSIONS"}));
+    write_file("other.MQP",
+               saved({"ASK", "Name?", "ASK", "Q", "IF", "a", "F", "T", "CONCLUSIONS"}));
     EXPECT_EQ(check({"other", false, nullptr}).status, 1);
+    // What mq edit counts: the findings the settings leave.
+    const std::string bytes = contents("p.MQP");
+    EXPECT_EQ(unacknowledged(check_program(bytes), nullptr).size(), 0u);
     write_file(".mqcheckrc", "disable=duplicate-if\n");
     EXPECT_EQ(check({"p", false, nullptr}).status, 1);
+    EXPECT_EQ(unacknowledged(check_program(bytes), nullptr).size(), 2u);
     ASSERT_EQ(chdir(".."), 0);
 }
 

@@ -323,13 +323,18 @@ TEST_F(MqRun, ExplainSaysWhyAnExpectedAnswerCanNeverMatchAndWhereALineIsMissing)
     std::ofstream("a.txt") << x39 << "\n";
     const tool_result cut = mq_run("cut", "a.txt", run_format::text, true);
     EXPECT_EQ(cut.status, 0) << cut.err;
-    EXPECT_EQ(cut.out,
-              "\n"
-              "  The question on line 2, \"Q\", was answered \"" + x39 + "\".\n"
-              "  The IF on line 3 expected \"" + x39 + "\" (line 4).\n"
-              "  No answer can ever match it: its line is longer than the 38 characters a line "
-              "holds, so its newline went to the next line of the table.\n"
-              "  So the IF recorded the conclusion for a differing answer, the rest of line 4.\n");
+    EXPECT_EQ(
+        cut.out,
+        "\n"
+        "  The question on line 2, \"Q\", was answered \"" +
+            x39 +
+            "\".\n"
+            "  The IF on line 3 expected \"" +
+            x39 +
+            "\" (line 4).\n"
+            "  No answer can ever match it: its line is longer than the 38 characters a line "
+            "holds, so its newline went to the next line of the table.\n"
+            "  So the IF recorded the conclusion for a differing answer, the rest of line 4.\n");
     const tool_result json = mq_run("cut", "a.txt", run_format::json);
     EXPECT_NE(json.out.find("\"matched\":false,\"never_matches\":\"its line is longer"),
               std::string::npos)

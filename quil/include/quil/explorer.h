@@ -55,21 +55,22 @@ constexpr std::uint8_t bit(operand_role r) {
 // Kept to four bytes, flags as single bits: there is one for every line of
 // the program, and a fresh process pays for each page it touches.
 struct explored_line {
-    std::uint8_t carried_out;    // bit(keyword) of each statement carried out here
-    std::uint8_t operand;        // bit(operand_role) of each way it is read as an operand
-    bool examined : 1;           // a pass of the statement loop begins here
-    bool passed_over : 1;        // ...and finds no keyword line, so nothing happens
-    bool if_before_ask : 1;      // an IF carried out here before any ASK
-    bool duplicate_if : 1;       // an IF whose expected answer an earlier IF after the same ASK had
-    bool adds_conclusion : 1;    // an IF that records a conclusion no IF since the last ASK recorded
-    bool screen_overflow : 1;    // a PRINT or ASK writing on the answer row or below since the last
-                                 // CLS
-    bool repeated_question : 1;  // an ASK whose question text was asked before on the path
-    bool answer_compared : 1;    // an ASK whose answer some IF compares
+    std::uint8_t carried_out;  // bit(keyword) of each statement carried out here
+    std::uint8_t operand;      // bit(operand_role) of each way it is read as an operand
+    bool examined : 1;         // a pass of the statement loop begins here
+    bool passed_over : 1;      // ...and finds no keyword line, so nothing happens
+    bool if_before_ask : 1;    // an IF carried out here before any ASK
+    bool duplicate_if : 1;     // an IF whose expected answer an earlier IF after the same ASK had
+    bool adds_conclusion : 1;  // an IF that records a conclusion no IF since the last ASK recorded
+    bool screen_overflow : 1;  // a PRINT or ASK writing on the answer row or below since the last
+                               // CLS
+    bool repeated_question : 1;     // an ASK whose question text was asked before on the path
+    bool answer_compared : 1;       // an ASK whose answer some IF compares
     bool too_many_conclusions : 1;  // a CONCLUSIONS reached with more than conclusion_rows recorded
-    bool if_differed : 1;        // an IF here that turned an answer down
-    bool if_matched : 1;         // an IF here that matched one
+    bool if_differed : 1;           // an IF here that turned an answer down
+    bool if_matched : 1;            // an IF here that matched one
 };
+static_assert(sizeof(explored_line) == 4);
 
 // One answer of a witness: the question it answers and the text to type.
 struct witness_answer {

@@ -29,10 +29,10 @@ struct consultation;
 // What reading a program file gives.
 enum class program_read : std::uint8_t {
     loaded,
-    cannot_open,  // missing or not permitted: the reason says
-    not_regular,  // a directory, a FIFO, a device
-    too_long,     // more lines than the runner holds
-    read_failed,  // a read failed before the end of the data
+    cannot_open,    // missing or not permitted: the reason says
+    not_regular,    // a directory, a FIFO, a device
+    too_long,       // more lines than the runner holds
+    read_failed,    // a read failed before the end of the data
     tail_too_long,  // more than max_program_file_bytes after the Ctrl-Z, where every byte is wanted
 };
 
