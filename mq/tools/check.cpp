@@ -559,7 +559,6 @@ void read_settings_file(const std::string& path, check_settings& settings, std::
             return;
         }
     }
-    settings.file = path;
     int number = 0;
     for (const std::string& text : quil::text_lines(bytes)) {
         ++number;

@@ -48,8 +48,12 @@ TEST(CheckProgram, FindsWhatThePathsOfARunShow) {
         fourteen_prints += saved({"PRINT", "row " + std::to_string(6 + i)});
     const std::string fifteen_prints = fourteen_prints + saved({"PRINT", "row 20"});
     std::string eighteen_ifs = saved({"ASK", "Q"});
-    for (int i = 0; i < 18; ++i)
-        eighteen_ifs += saved({"IF", "a", "F" + std::to_string(i), "T" + std::to_string(i)});
+    // Built by appending: a concatenation of temporaries here makes g++ 12
+    // at -O3 warn of an overlapping copy that cannot happen.
+    for (int i = 0; i < 18; ++i) {
+        const std::string n = std::to_string(i);
+        eighteen_ifs += saved({"IF", "a", std::string("F").append(n), std::string("T").append(n)});
+    }
     const std::string nineteen_ifs = eighteen_ifs + saved({"IF", "a", "F", "T"});
     const struct {
         const char* what;

@@ -57,7 +57,6 @@ struct check_settings {
     };
     std::vector<std::string> disabled;
     std::vector<about> acknowledged;
-    std::string file;  // the settings file read; empty when none
 };
 
 // The settings file's name: lines "disable=CODE[,CODE...]" and

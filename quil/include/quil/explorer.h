@@ -14,9 +14,11 @@
 // what the rest of the run can still depend on: which expected answer the
 // last answer is known to equal (if any), the expected answers it is known
 // to differ from, the ASK whose answer no IF compared yet, the screen row
-// of the next text, and the questions already asked. Only expected answers
-// and questions that still occur further on are kept, so an ordinary
-// program of N lines takes O(N) passes.
+// of the next text, the questions already asked and the conclusions
+// recorded since the last ASK. Only expected answers, questions and
+// conclusions that still occur further on are kept, so an ordinary program
+// of N lines takes O(N) passes. How many conclusions a path recorded is
+// carried along, the largest where paths meet, for the conclusions screen.
 //
 // In short:
 //   exploration e(run)          explores the program loaded in run (a
