@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -397,6 +399,30 @@ TEST_F(Check, LeavesOutAcknowledgedFindingsAndJsonMarksThem) {
     EXPECT_EQ(check({"p", false, nullptr}).status, 1);
     EXPECT_EQ(unacknowledged(check_program(bytes), nullptr).size(), 2u);
     ASSERT_EQ(chdir(".."), 0);
+}
+
+// mq-program(5) lists every finding's code, each as a .TP entry of its
+// section on mq check, and no code the checker does not have.
+TEST(CheckCodes, TheManualListsEachCodeTheCheckerHas) {
+    std::ifstream manual(MQ_SOURCE "/man/mq-program.5");
+    ASSERT_TRUE(manual.good());
+    std::vector<std::string> listed;
+    std::string line;
+    bool in_section = false;
+    bool after_tp = false;
+    while (std::getline(manual, line)) {
+        if (line.rfind(".SH", 0) == 0) in_section = line == ".SH WHAT mq check REPORTS";
+        if (in_section && after_tp && line.rfind(".B ", 0) == 0) {
+            std::string code = line.substr(3);
+            for (std::size_t at; (at = code.find("\\-")) != std::string::npos;)
+                code.replace(at, 2, "-");
+            listed.push_back(code);
+        }
+        after_tp = line == ".TP";
+    }
+    const std::span<const char* const> codes = finding_codes();
+    std::vector<std::string> known(codes.begin(), codes.end());
+    EXPECT_EQ(listed, known);
 }
 
 using List = InTempDirectory;
