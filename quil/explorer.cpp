@@ -82,10 +82,12 @@ struct work {
 // The events of one pass of the engine, as the explorer drives it.
 class explorer_events final : public consultation_events {
   public:
-    // The tables are made for a table of that many lines at the start: a
-    // 32,000-line check takes 0.2 ms less than when they grow (make bench).
+    // The tables start with room for the texts of an ordinary program of
+    // that many lines (a question every eight lines or so): mq check of make
+    // bench's 32,000 lines takes 3.25 ms so, 3.55 ms when they grow from
+    // nothing and 3.35 ms when they start twice as large.
     explorer_events(exploration& e, const consultation& run)
-        : e_(e), run_(run), questions_(e.lines_.size() / 4), conclusions_(e.lines_.size() / 2) {
+        : e_(e), run_(run), questions_(e.lines_.size() / 8), conclusions_(e.lines_.size() / 4) {
         index(run);
     }
 
@@ -290,7 +292,7 @@ class explorer_events final : public consultation_events {
         const std::size_t size = e_.lines_.size();
         slot_text_id_.assign(size, -1);
         conclusion_id_.assign(size + 2, -1);
-        id_table values(size / 4);
+        id_table values(size / 8);
         std::vector<std::int32_t> value_slot;  // a slot holding each value
         // Only the line after an IF line is ever compared as an expected
         // answer, and only the line after an ASK line asked as a question.
