@@ -92,7 +92,10 @@ run_ending consult_to_end(quil::consultation& run, quil::consultation_events& ev
                                                   : run_ending::out_of_answers;
 }
 
-const char* never_matched_reason(quil::never_matched why) {
+const char* never_matched_reason(const quil::consultation& run, std::int32_t slot) {
+    const quil::never_matched why = quil::why_never_matched(quil::consultation_line(run, slot));
+    if (why != quil::never_matched::no && line_in_file(run, slot) == 0)
+        return "it lies past the end of the file";
     switch (why) {
         case quil::never_matched::no:
             return "";

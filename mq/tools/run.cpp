@@ -30,7 +30,7 @@ struct trace_step {
     std::int32_t answer_number;    // ASK: the answer taken; IF: the answer compared; from 1, 0 none
     bool matched;                  // IF: the conclusion for a matching answer was recorded
     std::int32_t conclusion_slot;  // IF: the line recorded
-    quil::never_matched never = quil::never_matched::no;  // IF: why no answer can match
+    const char* never = "";  // IF: why no answer can match the expected answer; "" when one can
 };
 
 // The answers, read one a line as each ASK needs one.
@@ -83,7 +83,7 @@ class answer_events final : public quil::consultation_events {
         const quil::program_line& expected =
             quil::consultation_line(run, quil::expected_answer_line(source.if_line));
         step.text = text_of(expected);
-        step.never = quil::why_never_matched(expected);
+        step.never = never_matched_reason(run, quil::expected_answer_line(source.if_line));
         step.answer_number = source.answer_number;
         step.matched = source.matched;
         step.conclusion_slot = source.conclusion_line;
@@ -106,11 +106,11 @@ void json_string(std::string& out, std::string_view cp437) {
 }
 
 // Why no answer can match an expected answer, as JSON: null when one can.
-void never_matches_json(std::string& out, quil::never_matched why) {
-    if (why == quil::never_matched::no) {
+void never_matches_json(std::string& out, const char* why) {
+    if (*why == '\0') {
         out += "null";
     } else {
-        json_utf8(out, never_matched_reason(why));
+        json_utf8(out, why);
     }
 }
 
@@ -126,7 +126,7 @@ struct reached {
     std::string_view question;
     std::string_view answer;
     bool matched;
-    quil::never_matched never;  // why no answer can equal the expected answer
+    const char* never;  // why no answer can equal the expected answer; "" when one can
 };
 
 std::vector<reached> conclusions_reached(const quil::consultation& run,
@@ -144,7 +144,7 @@ std::vector<reached> conclusions_reached(const quil::consultation& run,
              source.answer_number > 0
                  ? std::string_view(answers[static_cast<std::size_t>(source.answer_number - 1)])
                  : std::string_view(),
-             source.matched, quil::why_never_matched(quil::consultation_line(run, expected))});
+             source.matched, never_matched_reason(run, expected)});
     }
     return all;
 }
@@ -161,9 +161,9 @@ void write_text(std::string& out, const std::vector<reached>& all, bool explain)
         }
         out += "  The IF on line " + std::to_string(r.if_line) + " expected " +
                quoted_utf8(r.expected) + " (line " + std::to_string(r.expected_line) + ").\n";
-        if (r.never != quil::never_matched::no) {
+        if (*r.never != '\0') {
             out += "  No answer can ever match it: ";
-            out += never_matched_reason(r.never);
+            out += r.never;
             out += ".\n  So the IF recorded the conclusion for a differing answer, ";
         } else {
             // Whether the comparison sets letter case aside is the engine's to say.
@@ -253,9 +253,8 @@ void write_trace_text(std::string& out, const quil::consultation& run,
                 break;
             case quil::keyword::if_answer:
                 out.append(" expected ").append(quoted_utf8(step.text)).append(", ");
-                if (step.never != quil::never_matched::no) {
-                    out.append("which no answer can match (")
-                        .append(never_matched_reason(step.never));
+                if (*step.never != '\0') {
+                    out.append("which no answer can match (").append(step.never);
                     out.append("), ");
                 }
                 if (step.answer_number > 0) {

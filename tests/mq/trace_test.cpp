@@ -99,6 +99,13 @@ TEST_F(Trace, SaysWhatLiesPastTheEndOfTheFileAndWhatCanNeverMatch) {
               "1: ASK \"Q\", answered \"yes\"\n"
               "3: IF expected \"yes\", which no answer can match (the file ends inside it, with "
               "no line end), answer \"yes\": differs, recorded past the end of the file \"\"\n");
+    // An IF on the last line: its expected answer lies past the end.
+    write_file("q.MQP", saved({"ASK", "Q", "IF"}));
+    EXPECT_NE(traced("q", "yes\n", run_format::text)
+                  .out.find("3: IF expected \"\", which no answer can match (it lies past the end "
+                            "of the file), answer \"yes\": differs, recorded past the end of the "
+                            "file \"\"\n"),
+              std::string::npos);
     const tool_result json = traced("p", "yes\n", run_format::json);
     EXPECT_NE(json.out.find("\"matched\":false,\"never_matches\":\"the file ends inside it, with "
                             "no line end\",\"conclusion\":\"\",\"conclusion_line\":null}"),
