@@ -413,9 +413,11 @@ TEST(CheckCodes, TheManualListsEachCodeTheCheckerHas) {
     while (std::getline(manual, line)) {
         if (line.rfind(".SH", 0) == 0) in_section = line == ".SH WHAT mq check REPORTS";
         if (in_section && after_tp && line.rfind(".B ", 0) == 0) {
-            std::string code = line.substr(3);
-            for (std::size_t at; (at = code.find("\\-")) != std::string::npos;)
-                code.replace(at, 2, "-");
+            // The manual's \- is a hyphen.
+            std::string code;
+            for (const char c : line.substr(3)) {
+                if (c != '\\') code += c;
+            }
             listed.push_back(code);
         }
         after_tp = line == ".TP";
