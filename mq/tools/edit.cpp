@@ -120,8 +120,10 @@ int edit_command(const char* name, const char* editor, const edit_console& conso
         if (!can_save) {
             std::fprintf(console.err, "%s:%s\n", file.c_str(), problem.c_str());
         } else {
-            // The check of the edited text, as mq check makes it.
-            const std::vector<diagnostic> found = check_program(converted);
+            // The check of the edited text, as mq check makes it, less what
+            // the .mqcheckrc acknowledges.
+            const std::vector<diagnostic> found =
+                unacknowledged(check_program(converted), console.err);
             write_diagnostics(console.err, file, found);
             clean = found.empty();
         }

@@ -14,9 +14,11 @@
 // what the rest of the run can still depend on: which expected answer the
 // last answer is known to equal (if any), the expected answers it is known
 // to differ from, the ASK whose answer no IF compared yet, the screen row
-// of the next text, and the questions already asked. Only expected answers
-// and questions that still occur further on are kept, so an ordinary
-// program of N lines takes O(N) passes.
+// of the next text, the questions already asked and the conclusions
+// recorded since the last ASK. Only expected answers, questions and
+// conclusions that still occur further on are kept, so an ordinary program
+// of N lines takes O(N) passes. How many conclusions a path recorded is
+// carried along, the largest where paths meet, for the conclusions screen.
 //
 // In short:
 //   exploration e(run)          explores the program loaded in run (a
@@ -55,19 +57,22 @@ constexpr std::uint8_t bit(operand_role r) {
 // Kept to four bytes, flags as single bits: there is one for every line of
 // the program, and a fresh process pays for each page it touches.
 struct explored_line {
-    std::uint8_t carried_out;    // bit(keyword) of each statement carried out here
-    std::uint8_t operand;        // bit(operand_role) of each way it is read as an operand
-    bool examined : 1;           // a pass of the statement loop begins here
-    bool passed_over : 1;        // ...and finds no keyword line, so nothing happens
-    bool if_before_ask : 1;      // an IF carried out here before any ASK
-    bool duplicate_if : 1;       // an IF whose expected answer an earlier IF after the same ASK had
-    bool screen_overflow : 1;    // a PRINT or ASK writing on the answer row or below since the last
-                                 // CLS
-    bool repeated_question : 1;  // an ASK whose question text was asked before on the path
-    bool answer_compared : 1;    // an ASK whose answer some IF compares
-    std::uint8_t if_outcomes;    // an IF here: bit 0 when it turned an answer down, bit 1 when
-                                 // it matched one
+    std::uint8_t carried_out;  // bit(keyword) of each statement carried out here
+    std::uint8_t operand;      // bit(operand_role) of each way it is read as an operand
+    bool examined : 1;         // a pass of the statement loop begins here
+    bool passed_over : 1;      // ...and finds no keyword line, so nothing happens
+    bool if_before_ask : 1;    // an IF carried out here before any ASK
+    bool duplicate_if : 1;     // an IF whose expected answer an earlier IF after the same ASK had
+    bool adds_conclusion : 1;  // an IF that records a conclusion no IF since the last ASK recorded
+    bool screen_overflow : 1;  // a PRINT or ASK writing on the answer row or below since the last
+                               // CLS
+    bool repeated_question : 1;     // an ASK whose question text was asked before on the path
+    bool answer_compared : 1;       // an ASK whose answer some IF compares
+    bool too_many_conclusions : 1;  // a CONCLUSIONS reached with more than conclusion_rows recorded
+    bool if_differed : 1;           // an IF here that turned an answer down
+    bool if_matched : 1;            // an IF here that matched one
 };
+static_assert(sizeof(explored_line) == 4);
 
 // One answer of a witness: the question it answers and the text to type.
 struct witness_answer {
@@ -87,7 +92,7 @@ class exploration {
                    : never;
     }
     bool if_branch(std::int32_t if_slot, bool matched) const {
-        return (line(if_slot).if_outcomes >> (matched ? 1 : 0)) & 1;
+        return matched ? line(if_slot).if_matched : line(if_slot).if_differed;
     }
     // The answers, one per ASK on the path in order, that take the IF at
     // if_slot to that outcome when a concrete run is fed them; empty when
@@ -115,7 +120,7 @@ class exploration {
         std::int32_t value;          // the expected answer it equals; -1 for the other answer
     };
     // The answers that first took an IF to one outcome; one for each bit of
-    // if_outcomes, in the order found. The first call of witness() sorts
+    // outcome of each IF, in the order found. The first call of witness() sorts
     // them by slot and outcome: mq check asks for none, and skips the sort.
     struct branch_witness {
         std::int32_t branch;  // the IF's slot, twice, and 1 for the matching outcome
