@@ -90,11 +90,7 @@ bool is_statement_line(const quil::program_line& line) {
     for (const quil::keyword k :
          {quil::keyword::cls, quil::keyword::pause, quil::keyword::print, quil::keyword::ask,
           quil::keyword::if_answer, quil::keyword::conclusions}) {
-        const std::string_view text = stored(line);
-        const std::string_view word = quil::keyword_text(k);
-        if (text.size() == word.size() + 1 && text.substr(0, word.size()) == word &&
-            text.back() == '\n')
-            return true;
+        if (quil::is_keyword_line(line, quil::keyword_text(k))) return true;
     }
     return false;
 }
@@ -207,9 +203,9 @@ std::vector<statement> statements_of(const quil::consultation& run) {
     const std::int32_t last = run.next_line - 2;  // the last line a run examines
     for (std::int32_t slot = 1; slot <= last;) {
         const quil::program_line& line = run.program_lines[slot];
-        const bool is_if = quil::is_keyword_line(line, "IF\n");
-        const bool is_ask = quil::is_keyword_line(line, "ASK\n");
-        const bool one = is_ask || quil::is_keyword_line(line, "PRINT\n");
+        const bool is_if = quil::is_keyword_line(line, "IF");
+        const bool is_ask = quil::is_keyword_line(line, "ASK");
+        const bool one = is_ask || quil::is_keyword_line(line, "PRINT");
         const std::int32_t length = is_if ? 4 : one ? 2 : 1;
         all.push_back({slot, length, is_ask, is_if});
         slot += length;
