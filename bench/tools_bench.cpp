@@ -47,6 +47,10 @@ void write_program(int length, std::string& answers) {
 
 std::FILE* nowhere = nullptr;
 
+// Every question records a conclusion, thousands on one path, which the
+// conclusions screen cannot list: a finding the program means.
+constexpr char disabled[] = "--disable=too-many-conclusions";
+
 using mq::bench::best_of;
 using mq::bench::fail;
 
@@ -62,7 +66,7 @@ timings time_length(int length) {
     const int repeats = length <= short_length ? 200 : 10;
     timings t = {};
     t.check = best_of(repeats, [] {
-        if (mq::tools::check_command("TOOLS", nowhere, nowhere) != 0)
+        if (mq::tools::check_command({"TOOLS", false, disabled + 10}, nowhere, nowhere) != 0)
             fail("the program is not clean");
     });
     mq::tools::run_options options;
@@ -89,13 +93,14 @@ timings time_length(int length) {
 }
 
 // Runs a program with its output to /dev/null and waits for it; its status.
-int run_program(const char* path, const char* first, const char* second) {
+int run_program(const char* path, const char* first, const char* second,
+                const char* third = nullptr) {
     const pid_t child = fork();
     if (child == 0) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execl(path, path, first, second, static_cast<char*>(nullptr));
+        execl(path, path, first, second, third, static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -122,7 +127,7 @@ double check_against_cat() {
                                fail("cat failed");
                        }));
         check = std::min(check, best_of(1, [&] {
-                             if (run_program(mq.c_str(), "check", "TOOLS") != 0)
+                             if (run_program(mq.c_str(), "check", "TOOLS", disabled) != 0)
                                  fail("mq check found something");
                          }));
     }

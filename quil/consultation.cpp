@@ -8,19 +8,8 @@
 namespace mq::quil {
 namespace {
 
-template <std::size_t size>
-bool holds(const consultation& run, std::int32_t number, const char (&keyword_line)[size]) {
-    return is_keyword_line(consultation_line(run, number), keyword_line);
-}
-
-// The last answer equals an expected-answer line when the line holds the
-// answer and its newline, letters a to z compared without case.
-bool answer_matches(const consultation& run, const program_line& expected) {
-    int i = 0;
-    for (; run.typed_answer[i] != '\0'; ++i) {
-        if (upper_case(expected[i]) != upper_case(run.typed_answer[i])) return false;
-    }
-    return expected[i] == '\n' && expected[i + 1] == '\0';
+bool holds(const consultation& run, std::int32_t number, std::string_view keyword) {
+    return is_keyword_line(consultation_line(run, number), keyword);
 }
 
 bool ask_question(consultation& run, consultation_events& events) {
@@ -40,10 +29,11 @@ void record_conclusion(consultation& run, consultation_events& events) {
     source.if_line = run.current_line;
     source.question_line = run.last_question_line;
     source.answer_number = run.answers_given;
-    ++run.current_line;
-    const bool matched = answer_matches(run, consultation_line(run, run.current_line));
+    run.current_line = expected_answer_line(source.if_line);
+    const bool matched =
+        answer_matches(run.typed_answer, consultation_line(run, run.current_line));
     source.matched = events.decide(run, source.if_line, matched);
-    run.current_line += source.matched ? 2 : 1;
+    run.current_line = recorded_line(source.if_line, source.matched);
     source.conclusion_line = run.current_line;
     if (run.next_conclusion < conclusion_slots) {
         std::memcpy(run.conclusions[run.next_conclusion], consultation_line(run, run.current_line),
@@ -75,22 +65,39 @@ load_outcome load_from(consultation& run, byte_source& source) {
 
 }  // namespace
 
-const char* keyword_text(keyword k) {
-    switch (k) {
-        case keyword::cls:
-            return "CLS";
-        case keyword::pause:
-            return "PAUSE";
-        case keyword::print:
-            return "PRINT";
-        case keyword::ask:
-            return "ASK";
-        case keyword::if_answer:
-            return "IF";
-        case keyword::conclusions:
-            return "CONCLUSIONS";
+// The answer equals the expected-answer line when the line holds the
+// answer and its newline, each byte compared as compared_byte sees it.
+bool answer_matches(const char* typed, const program_line& expected) {
+    int i = 0;
+    for (; typed[i] != '\0'; ++i) {
+        if (i + 2 > line_slot_size || compared_byte(expected[i]) != compared_byte(typed[i]))
+            return false;
     }
-    return "";
+    return expected[i] == '\n' && expected[i + 1] == '\0';
+}
+
+never_matched why_never_matched(const program_line& expected) {
+    const void* newline = std::memchr(expected, '\n', sizeof(program_line));
+    const std::size_t length = strnlen(expected, sizeof(program_line));
+    if (newline == nullptr) {
+        if (length < sizeof(program_line) - 1) return never_matched::no_line_end;
+        return never_matched::cut;
+    }
+    const auto end = static_cast<std::size_t>(static_cast<const char*>(newline) - expected);
+    if (length < end) return never_matched::nul_byte;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (!typable_answer_byte(static_cast<unsigned char>(expected[i])))
+            return never_matched::untypable_byte;
+    }
+    return never_matched::no;
+}
+
+const statement_kind* keyword_line_kind(const program_line& line) {
+    for (const statement_kind& kind : statement_kinds) {
+        // The first letter tells most lines apart before the keyword's length is taken.
+        if (line[0] == kind.keyword[0] && is_keyword_line(line, kind.keyword)) return &kind;
+    }
+    return nullptr;
 }
 
 bool consultation_events::decide(const consultation&, std::int32_t, bool matched) {
@@ -102,6 +109,14 @@ void consultation_events::recorded(const consultation&, const conclusion_source&
 
 std::int32_t file_line(const consultation& run, std::int32_t slot) {
     return slot > 0 && slot < program_slots ? run.file_lines[slot] : 0;
+}
+
+std::int32_t last_data_slot(const consultation& run) {
+    std::int32_t last = std::clamp(run.next_line - 1, 0, program_slots - 1);
+    if (last >= 1 && run.program_lines[last][0] == '\0' &&
+        std::memchr(run.program_lines[last], '\n', sizeof(program_line)) == nullptr)
+        --last;
+    return last;
 }
 
 load_outcome load_consultation(consultation& run, int descriptor) {
@@ -149,31 +164,31 @@ void start_consultation(consultation& run) {
 step_result consult_line(consultation& run, consultation_events& events) {
     if (run.current_line >= run.next_line - 1) return step_result::past_end;
     bool acted = false;
-    if (holds(run, run.current_line, "CLS\n")) {
+    if (holds(run, run.current_line, "CLS")) {
         acted = true;
         events.carried_out(run, run.current_line, keyword::cls);
         events.clear_output();
     }
-    if (holds(run, run.current_line, "PAUSE\n")) {
+    if (holds(run, run.current_line, "PAUSE")) {
         acted = true;
         events.carried_out(run, run.current_line, keyword::pause);
         if (!events.pause()) return step_result::no_input;
     }
-    if (holds(run, run.current_line, "PRINT\n")) {
+    if (holds(run, run.current_line, "PRINT")) {
         acted = true;
         events.carried_out(run, run.current_line, keyword::print);
         ++run.current_line;
         events.print(consultation_line(run, run.current_line));
     }
-    if (holds(run, run.current_line, "ASK\n")) {
+    if (holds(run, run.current_line, "ASK")) {
         acted = true;
         if (!ask_question(run, events)) return step_result::no_input;
     }
-    if (holds(run, run.current_line, "IF\n")) {
+    if (holds(run, run.current_line, "IF")) {
         acted = true;
         record_conclusion(run, events);
     }
-    if (holds(run, run.current_line, "CONCLUSIONS\n")) {
+    if (holds(run, run.current_line, "CONCLUSIONS")) {
         events.carried_out(run, run.current_line, keyword::conclusions);
         return step_result::conclusions;
     }

@@ -4,8 +4,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "explorer_tables.h"
+
 namespace mq::quil {
 namespace {
+
+using explorer_tables::id_table;
+using explorer_tables::set_table;
+using explorer_tables::waiting_states;
 
 constexpr std::int32_t no_value = -1;
 
@@ -23,174 +29,38 @@ struct state {
     std::int32_t excluded = 0;  // a set of values
     std::int32_t asked = 0;     // a set of questions
     std::int32_t pending_ask = 0;
+    std::int32_t recorded = 0;  // a set of the conclusions recorded since the last ASK
     std::int8_t row = first_output_row;
     answer_kind kind = answer_kind::none;
+    // The most conclusions a path to this state recorded, up to one more
+    // than the conclusions screen shows. No part of the course: states that
+    // meet keep the larger count, which some path to both then has.
+    std::int8_t conclusions = 0;
 
     // Equal but for the questions asked: the run goes on alike from both,
     // and what was asked on some path is their union.
     bool same_course(const state& o) const {
         return line == o.line && value == o.value && excluded == o.excluded &&
-               pending_ask == o.pending_ask && row == o.row && kind == o.kind;
+               pending_ask == o.pending_ask && recorded == o.recorded && row == o.row &&
+               kind == o.kind;
     }
     std::uint64_t course_hash() const {
         std::uint64_t h = static_cast<std::uint32_t>(line);
         for (const std::int32_t part :
-             {value, excluded, pending_ask, std::int32_t{row}, static_cast<std::int32_t>(kind)})
+             {value, excluded, pending_ask, recorded, std::int32_t{row},
+              static_cast<std::int32_t>(kind)})
             h = (h ^ static_cast<std::uint32_t>(part)) * 0x100000001B3ull;
         return h;
     }
 };
 
-// An open-addressing table of ids, for the texts and sets the explorer
-// meets: find_or_add(hash, same, add) gives the id of the entry that `same`
-// accepts, or the one `add` makes. It allocates only when it grows.
-class id_table {
-  public:
-    explicit id_table(std::size_t expected = 0) {
-        std::size_t capacity = 64;
-        while (capacity < expected * 2)
-            capacity *= 2;
-        entries_.assign(capacity, entry{0, -1});
-    }
-
-    template <class Same, class Add>
-    std::int32_t find_or_add(std::uint64_t full_hash, Same same, Add add) {
-        const auto hash = static_cast<std::uint32_t>(mixed(full_hash));
-        if ((count_ + 1) * 2 > entries_.size()) grow();
-        std::size_t at = static_cast<std::size_t>(hash) & (entries_.size() - 1);
-        for (;; at = (at + 1) & (entries_.size() - 1)) {
-            entry& e = entries_[at];
-            if (e.id < 0) {
-                e = {hash, add()};
-                ++count_;
-                return e.id;
-            }
-            if (e.hash == hash && same(e.id)) return e.id;
-        }
-    }
-
-  private:
-    // Eight bytes an entry: the low half of the hash tells most entries
-    // apart before `same` is asked, and picks the place on a grow.
-    struct entry {
-        std::uint32_t hash;
-        std::int32_t id;
-    };
-    // Spreads every bit of a hash over the low bits that pick the entry.
-    static std::uint64_t mixed(std::uint64_t h) {
-        h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
-        h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
-        return h ^ (h >> 31);
-    }
-    void grow() {
-        std::vector<entry> old(std::max<std::size_t>(64, entries_.size() * 2), entry{0, -1});
-        old.swap(entries_);
-        for (const entry& e : old) {
-            if (e.id < 0) continue;
-            std::size_t at = static_cast<std::size_t>(e.hash) & (entries_.size() - 1);
-            while (entries_[at].id >= 0)
-                at = (at + 1) & (entries_.size() - 1);
-            entries_[at] = e;
-        }
-    }
-    std::vector<entry> entries_;
-    std::size_t count_ = 0;
-};
-
-// Small sets of ids, each stored once; set 0 is the empty set.
-class set_table {
-  public:
-    set_table() { sets_.emplace_back(); }
-
-    const std::vector<std::int32_t>& members(std::int32_t id) const {
-        return sets_[static_cast<std::size_t>(id)];
-    }
-    bool contains(std::int32_t id, std::int32_t member) const {
-        const auto& m = members(id);
-        return std::binary_search(m.begin(), m.end(), member);
-    }
-    std::int32_t with(std::int32_t id, std::int32_t member) {
-        // A set of one member, the most common kind, is found by its member.
-        if (id == 0) {
-            if (static_cast<std::size_t>(member) >= singletons_.size())
-                singletons_.resize(static_cast<std::size_t>(member) + 1, 0);
-            std::int32_t& singleton = singletons_[static_cast<std::size_t>(member)];
-            if (singleton == 0) {
-                scratch_.assign(1, member);
-                singleton = intern();
-            }
-            return singleton;
-        }
-        if (contains(id, member)) return id;
-        const auto& m = members(id);
-        scratch_.assign(m.begin(), m.end());
-        scratch_.insert(std::upper_bound(scratch_.begin(), scratch_.end(), member), member);
-        return intern();
-    }
-    // How many sets were made, the empty one with them.
-    std::size_t count() const { return sets_.size(); }
-
-    // The members of both.
-    std::int32_t joined(std::int32_t a, std::int32_t b) {
-        if (a == b || b == 0) return a;
-        if (a == 0) return b;
-        const std::vector<std::int32_t> more = members(b);  // with() may move the sets
-        for (const std::int32_t member : more)
-            a = with(a, member);
-        return a;
-    }
-    // The members whose last occurrence still lies ahead of line.
-    template <class Last>
-    std::int32_t still_ahead(std::int32_t id, std::int32_t line, const Last& last) {
-        if (id == 0) return 0;
-        const auto& m = members(id);
-        if (std::all_of(m.begin(), m.end(), [&](std::int32_t v) { return last(v) > line; }))
-            return id;
-        scratch_.clear();
-        for (const std::int32_t v : m) {
-            if (last(v) > line) scratch_.push_back(v);
-        }
-        return intern();
-    }
-
-  private:
-    static std::uint64_t hash_of(const std::vector<std::int32_t>& v) {
-        std::uint64_t h = v.size();
-        for (const std::int32_t x : v)
-            h = (h ^ static_cast<std::uint32_t>(x)) * 0x100000001B3ull;
-        return h;
-    }
-    // The set in scratch_: each set is stored once, in sets_, and the table
-    // finds it by its members; only a new set is copied.
-    std::int32_t intern() {
-        if (scratch_.empty()) return 0;
-        return ids_.find_or_add(
-            hash_of(scratch_),
-            [&](std::int32_t id) { return sets_[static_cast<std::size_t>(id)] == scratch_; },
-            [&] {
-                sets_.push_back(scratch_);
-                return static_cast<std::int32_t>(sets_.size() - 1);
-            });
-    }
-    std::vector<std::vector<std::int32_t>> sets_;
-    std::vector<std::int32_t> scratch_;     // the set being made, kept for its room
-    std::vector<std::int32_t> singletons_;  // the set of each member alone; 0 until made
-    id_table ids_;
-};
-
-std::uint64_t text_hash(std::string_view text, bool upper) {
+// A hash of a text, each byte as key(byte) gives it.
+template <class Key>
+std::uint64_t text_hash(std::string_view text, Key key) {
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (const char c : text)
-        h = (h ^ static_cast<unsigned char>(upper ? upper_case(c) : c)) * 0x100000001B3ull;
+        h = (h ^ static_cast<unsigned char>(key(c))) * 0x100000001B3ull;
     return h;
-}
-
-bool same_upper(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper_case(a[i]) != upper_case(b[i])) return false;
-    }
-    return true;
 }
 
 // A slot as C text, up to its terminator.
@@ -199,74 +69,13 @@ std::string_view slot_text(const consultation& run, std::int32_t slot) {
     return {line, strnlen(line, sizeof(program_line))};
 }
 
-}  // namespace
-
-namespace {
-
 // A state waiting for its pass, with the answers that lead to it.
 struct work {
     state s;
     std::int32_t answer;
-};
 
-// The states waiting at one line. Most lines hold one or two, looked
-// through in turn; a line that holds many finds them by their hash.
-class waiting_states {
-  public:
-    std::vector<work> states;
-
-    // The index of a state other than the last that takes the same course
-    // as the last, or -1.
-    std::int32_t same_as_last() {
-        const state& s = states.back().s;
-        const auto last = static_cast<std::int32_t>(states.size() - 1);
-        if (index_.empty() && states.size() <= few) {
-            for (std::int32_t i = 0; i < last; ++i) {
-                if (states[static_cast<std::size_t>(i)].s.same_course(s)) return i;
-            }
-            return -1;
-        }
-        if (index_.size() < 2 * states.size()) rebuild(last);
-        for (std::size_t at = slot_of(s);; at = (at + 1) & (index_.size() - 1)) {
-            const std::int32_t i = index_[at];
-            if (i < 0) return -1;
-            if (states[static_cast<std::size_t>(i)].s.same_course(s)) return i;
-        }
-    }
-    // Keeps the last state, which same_as_last() found nowhere else.
-    void keep_last() {
-        if (index_.empty()) return;
-        std::size_t at = slot_of(states.back().s);
-        while (index_[at] >= 0)
-            at = (at + 1) & (index_.size() - 1);
-        index_[at] = static_cast<std::int32_t>(states.size() - 1);
-    }
-    void clear() {
-        states.clear();
-        std::fill(index_.begin(), index_.end(), -1);
-    }
-
-  private:
-    static constexpr std::size_t few = 16;
-    std::size_t slot_of(const state& s) const {
-        std::uint64_t h = s.course_hash();
-        h = (h ^ (h >> 31)) * 0x94d049bb133111ebull;
-        return static_cast<std::size_t>(h ^ (h >> 29)) & (index_.size() - 1);
-    }
-    // An index of room for twice as many, of the states before the last.
-    void rebuild(std::int32_t last) {
-        std::size_t size = 64;
-        while (size < 4 * states.size())
-            size *= 2;
-        index_.assign(size, -1);
-        for (std::int32_t i = 0; i < last; ++i) {
-            std::size_t at = slot_of(states[static_cast<std::size_t>(i)].s);
-            while (index_[at] >= 0)
-                at = (at + 1) & (index_.size() - 1);
-            index_[at] = i;
-        }
-    }
-    std::vector<std::int32_t> index_;  // -1 for an empty slot
+    bool same_course(const work& o) const { return s.same_course(o.s); }
+    std::uint64_t course_hash() const { return s.course_hash(); }
 };
 
 }  // namespace
@@ -274,7 +83,12 @@ class waiting_states {
 // The events of one pass of the engine, as the explorer drives it.
 class explorer_events final : public consultation_events {
   public:
-    explorer_events(exploration& e, const consultation& run) : e_(e) { index(run); }
+    // The tables are made for a table of that many lines at the start: a
+    // 32,000-line check takes 0.2 ms less than when they grow (make bench).
+    explorer_events(exploration& e, const consultation& run)
+        : e_(e), questions_(e.lines_.size() / 4), conclusions_(e.lines_.size() / 2) {
+        index(run);
+    }
 
     void clear_output() override { current.row = first_output_row; }
     bool pause() override { return true; }
@@ -285,13 +99,14 @@ class explorer_events final : public consultation_events {
         current.excluded = 0;
         current.value = no_value;
         current.pending_ask = ask_slot_;
+        current.recorded = 0;
         answer_node = add_answer(answer_node, ask_slot_ + 1, no_value);
         std::memcpy(answer, e_.other_answer_.c_str(), e_.other_answer_.size() + 1);
         return true;
     }
 
     bool decide(const consultation&, std::int32_t if_line, bool matched) override {
-        const std::int32_t expected = if_line + 1;
+        const std::int32_t expected = expected_answer_line(if_line);
         const std::int32_t v = value_of(expected);
         explored_line& here = e_.lines_[static_cast<std::size_t>(if_line)];
         bool outcome = matched;
@@ -318,9 +133,18 @@ class explorer_events final : public consultation_events {
                     current.excluded = sets.with(current.excluded, v);
             }
         }
-        const auto taken = static_cast<std::uint8_t>(outcome ? 2 : 1);
-        if ((here.if_outcomes & taken) == 0) {
-            here.if_outcomes |= taken;
+        // Whether this IF records a conclusion no IF since the last ASK did.
+        const std::int32_t c = conclusion_of(if_line, outcome);
+        if (c < 0 || !sets.contains(current.recorded, c)) here.adds_conclusion = true;
+        if (c >= 0 && last_conclusion_if_[static_cast<std::size_t>(c)] > if_line)
+            current.recorded = sets.with(current.recorded, c);
+        if (current.conclusions <= conclusion_rows) ++current.conclusions;
+        if (!(outcome ? here.if_matched : here.if_differed)) {
+            if (outcome) {
+                here.if_matched = true;
+            } else {
+                here.if_differed = true;
+            }
             e_.witnesses_.push_back({2 * if_line + (outcome ? 1 : 0), answer_node});
         }
         return outcome;
@@ -363,9 +187,11 @@ class explorer_events final : public consultation_events {
                     current.pending_ask = 0;
                 }
                 break;
+            case keyword::conclusions:
+                if (current.conclusions > conclusion_rows) here.too_many_conclusions = true;
+                break;
             case keyword::cls:
             case keyword::pause:
-            case keyword::conclusions:
                 break;
         }
     }
@@ -396,7 +222,9 @@ class explorer_events final : public consultation_events {
 
     // Writes the state after the pass into s, with only what lies ahead of
     // its line kept. Field by field: the pass has just written `current` a
-    // field at a time, and a copy of it whole would wait for those writes.
+    // field at a time, and a copy of it whole would wait for those writes;
+    // mq check of make bench's 32,000 lines takes 3.31 ms so, 3.41 ms with
+    // a whole copy.
     void after(std::int32_t next, state& s) {
         auto last_value = [&](std::int32_t v) {
             return last_value_slot_[static_cast<std::size_t>(v)];
@@ -408,6 +236,10 @@ class explorer_events final : public consultation_events {
         s.kind = current.kind;
         s.row = current.row;
         s.pending_ask = current.pending_ask;
+        s.conclusions = current.conclusions;
+        s.recorded = sets.still_ahead(current.recorded, next, [&](std::int32_t c) {
+            return last_conclusion_if_[static_cast<std::size_t>(c)] + 1;
+        });
         s.excluded = sets.still_ahead(current.excluded, next, last_value);
         s.asked = sets.still_ahead(current.asked, next, last_question);
         const bool forgotten = current.kind == answer_kind::known && current.value != no_value &&
@@ -450,54 +282,56 @@ class explorer_events final : public consultation_events {
     std::int32_t question_of(std::int32_t ask_slot) const { return text_id(ask_slot + 1); }
 
     // Every slot that can stand as an expected answer gets the id of its
-    // text as a comparison sees it: upper case, without the newline. Every
-    // question line after an ASK line gets the id of its text.
+    // text as the engine's comparison tells texts apart: hashed by the bytes
+    // it compares, found equal by the comparison itself. Every question line
+    // after an ASK line gets the id of its text.
     void index(const consultation& run) {
         const std::size_t size = e_.lines_.size();
         slot_text_id_.assign(size, -1);
-        id_table values;
+        conclusion_id_.assign(size + 2, -1);
+        id_table values(size / 4);
         std::vector<std::int32_t> value_slot;  // a slot holding each value
         // Only the line after an IF line is ever compared as an expected
         // answer, and only the line after an ASK line asked as a question.
+        constexpr std::string_view ask = keyword_text(keyword::ask);
+        constexpr std::string_view if_answer = keyword_text(keyword::if_answer);
         for (std::int32_t slot = 2; static_cast<std::size_t>(slot) < size; ++slot) {
             const program_line& before = consultation_line(run, slot - 1);
-            if (is_keyword_line(before, "ASK\n")) {
+            if (is_keyword_line(before, ask)) {
                 ++ask_lines;
                 index_question(run, slot - 1);
             }
-            if (!is_keyword_line(before, "IF\n")) continue;
+            if (!is_keyword_line(before, if_answer)) continue;
             ++if_lines;
-            const std::string_view text = slot_text(run, slot);
+            index_conclusions(run, slot - 1);
+            const std::int32_t expected = slot;
+            const std::string_view text = slot_text(run, expected);
             if (text.empty() || text.back() != '\n') continue;
-            const std::string_view answer = text.substr(0, text.size() - 1);
+            const std::string answer(text.substr(0, text.size() - 1));
             const std::int32_t v = values.find_or_add(
-                text_hash(answer, true),
+                text_hash(answer, compared_byte),
                 [&](std::int32_t id) {
-                    const std::string_view known =
-                        slot_text(run, value_slot[static_cast<std::size_t>(id)]);
-                    return same_upper(known.substr(0, known.size() - 1), answer);
+                    return answer_matches(
+                        answer.c_str(),
+                        consultation_line(run, value_slot[static_cast<std::size_t>(id)]));
                 },
                 [&] {
-                    value_slot.push_back(slot);
-                    e_.value_texts_.emplace_back(answer);
-                    matchable_.push_back(std::all_of(answer.begin(), answer.end(), [](char c) {
-                        return typable_answer_byte(static_cast<unsigned char>(c));
-                    }));
-                    last_value_slot_.push_back(slot);
+                    value_slot.push_back(expected);
+                    e_.value_texts_.push_back(answer);
+                    matchable_.push_back(why_never_matched(consultation_line(run, expected)) ==
+                                         never_matched::no);
+                    last_value_slot_.push_back(expected);
                     return static_cast<std::int32_t>(value_slot.size() - 1);
                 });
-            slot_text_id_[static_cast<std::size_t>(slot)] = static_cast<text_id_type>(v);
-            last_value_slot_[static_cast<std::size_t>(v)] = slot;
+            slot_text_id_[static_cast<std::size_t>(expected)] = static_cast<text_id_type>(v);
+            last_value_slot_[static_cast<std::size_t>(v)] = expected;
         }
         // The answer for "anything else": one that equals no expected answer.
         // Dashes of a growing length; 39 of them can equal no line at all.
         std::string other;
         auto is_value = [&](const std::string& candidate) {
-            for (std::size_t id = 0; id < value_slot.size(); ++id) {
-                const std::string_view known = slot_text(run, value_slot[id]);
-                if (known.size() == candidate.size() + 1 &&
-                    known.substr(0, candidate.size()) == candidate)
-                    return true;
+            for (const std::int32_t known : value_slot) {
+                if (answer_matches(candidate.c_str(), consultation_line(run, known))) return true;
             }
             return false;
         };
@@ -506,11 +340,39 @@ class explorer_events final : public consultation_events {
         e_.other_answer_ = other;
     }
 
+    // Each conclusion the IF at if_slot can record gets the id of its text,
+    // the whole slot as the run copies it.
+    void index_conclusions(const consultation& run, std::int32_t if_slot) {
+        for (const bool matched : {false, true}) {
+            const program_line& text = consultation_line(run, recorded_line(if_slot, matched));
+            // Hashed up to the terminator, found equal in the whole slot.
+            const std::string_view shown(text, strnlen(text, sizeof(program_line)));
+            const std::int32_t c = conclusions_.find_or_add(
+                text_hash(shown, [](char b) { return b; }),
+                [&](std::int32_t id) {
+                    return std::memcmp(conclusion_texts_[static_cast<std::size_t>(id)], text,
+                                       sizeof(program_line)) == 0;
+                },
+                [&] {
+                    conclusion_texts_.push_back(&text);
+                    last_conclusion_if_.push_back(if_slot);
+                    return static_cast<std::int32_t>(conclusion_texts_.size() - 1);
+                });
+            last_conclusion_if_[static_cast<std::size_t>(c)] = if_slot;
+            conclusion_id_[static_cast<std::size_t>(recorded_line(if_slot, matched))] =
+                static_cast<text_id_type>(c);
+        }
+    }
+    std::int32_t conclusion_of(std::int32_t if_slot, bool matched) const {
+        const auto at = static_cast<std::size_t>(recorded_line(if_slot, matched));
+        return if_slot > 0 && at < conclusion_id_.size() ? conclusion_id_[at] : -1;
+    }
+
     // The question after the ASK line at slot gets the id of its exact text.
     void index_question(const consultation& run, std::int32_t slot) {
         const std::string_view question = slot_text(run, slot + 1);
         const std::int32_t q = questions_.find_or_add(
-            text_hash(question, false),
+            text_hash(question, [](char c) { return c; }),
             [&](std::int32_t id) {
                 return slot_text(run, question_slot_[static_cast<std::size_t>(id)]) == question;
             },
@@ -534,6 +396,13 @@ class explorer_events final : public consultation_events {
     id_table questions_;
     std::vector<std::int32_t> question_slot_;       // the question line of each question id
     std::vector<std::int32_t> last_question_slot_;  // the last ASK line asking it
+    id_table conclusions_;
+    std::vector<const program_line*> conclusion_texts_;  // a slot holding each conclusion
+    std::vector<std::int32_t> last_conclusion_if_;       // the last IF that can record it
+    // By slot an IF records; -1 for none. Each id is the text of one slot,
+    // so there are fewer than the slots.
+    std::vector<text_id_type> conclusion_id_;
+    static_assert(program_slots + 8 < INT16_MAX);
     std::int32_t ask_slot_ = 0;
 };
 
@@ -561,11 +430,11 @@ void exploration::explore(consultation& run) {
     // branch that "any other answer" takes gets that answer as its witness.
     constexpr std::int32_t ring = 8;
     static_assert(ring > max_pass_advance && (ring & (ring - 1)) == 0);
-    waiting_states waiting[ring][2];  // [line][answer known]
+    waiting_states<work> waiting[ring][2];  // [line][answer known]
     std::size_t pending = 0;
     const std::int32_t last_line = run.next_line - 1;
     std::int32_t line = 1;
-    auto bucket_of = [&](std::int32_t at, answer_kind kind) -> waiting_states& {
+    auto bucket_of = [&](std::int32_t at, answer_kind kind) -> waiting_states<work>& {
         return waiting[static_cast<std::size_t>(at & (ring - 1))]
                       [kind == answer_kind::known ? 1 : 0];
     };
@@ -579,7 +448,7 @@ void exploration::explore(consultation& run) {
             past_end_reached_ = true;
             return;
         }
-        waiting_states& bucket = bucket_of(next, events.current.kind);
+        waiting_states<work>& bucket = bucket_of(next, events.current.kind);
         work& fresh = bucket.states.emplace_back();
         events.after(next, fresh.s);
         fresh.answer = events.answer_node;
@@ -591,6 +460,7 @@ void exploration::explore(consultation& run) {
         }
         state& waiting_one = bucket.states[static_cast<std::size_t>(same)].s;
         waiting_one.asked = events.sets.joined(waiting_one.asked, fresh.s.asked);
+        waiting_one.conclusions = std::max(waiting_one.conclusions, fresh.s.conclusions);
         bucket.states.pop_back();
     };
     // One pass from w, the first open IF after an ASK taken as matching when
@@ -613,7 +483,7 @@ void exploration::explore(consultation& run) {
     }
     for (; pending > 0; ++line) {
         // Passes add only to later lines, so the buckets hold still meanwhile.
-        for (waiting_states& bucket : waiting[static_cast<std::size_t>(line & (ring - 1))]) {
+        for (waiting_states<work>& bucket : waiting[static_cast<std::size_t>(line & (ring - 1))]) {
             for (const work& w : bucket.states) {
                 if (pass(w, false)) pass(w, true);
             }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "quil/program_reader.h"
 #include "toolkit/descriptor.h"
 #include "toolkit/file_names.h"
 #include "toolkit/screen.h"
@@ -90,16 +91,19 @@ stage load_program() {
     // The file system's name for it: each character beyond ASCII in UTF-8.
     char path[3 * program_filename_size + 1];
     if (!name_to_path(state.program_filename, path, sizeof path)) return stage::finished;
-    const descriptor file(open_regular_file(AT_FDCWD, path));
-    if (file.get() < 0) return errno == EINVAL ? stage::unreadable : stage::finished;
-    const quil::load_outcome outcome = quil::load_consultation(state, file.get());
+    std::string reason;
+    const quil::program_read read = quil::read_program(path, state, reason);
     state.output_row = quil::first_output_row;
-    switch (outcome) {
-        case quil::load_outcome::loaded:
+    switch (read) {
+        case quil::program_read::loaded:
             return stage::run_screen;
-        case quil::load_outcome::too_long:
+        case quil::program_read::cannot_open:
+            return stage::finished;
+        case quil::program_read::too_long:
             return stage::too_long;
-        case quil::load_outcome::read_failed:
+        case quil::program_read::not_regular:
+        case quil::program_read::read_failed:
+        case quil::program_read::tail_too_long:
             return stage::unreadable;
     }
     return stage::finished;

@@ -143,7 +143,16 @@ _mq() {
     fi
     if [[ -n $wanted && -n ${takes[$wanted]-} ]]; then
         value=${takes[$wanted]}
-        if [[ $value == *'|'* ]]; then
+        if [[ $value == 'CODE[,CODE...]' ]]; then
+            # A list of codes: the one after the last comma completes.
+            local done_codes="" line
+            [[ $cur == *,* ]] && done_codes=${cur%,*},
+            while IFS= read -r line; do
+                [[ $line == 'Finding codes: '* ]] && _mq_reply "${cur##*,}" < <(printf '%s\n' ${line#Finding codes: })
+            done < <(_mq_help "$command")
+            COMPREPLY=("${COMPREPLY[@]/#/$joined$done_codes}")
+            return 0
+        elif [[ $value == *'|'* ]]; then
             _mq_reply "$cur" < <(printf '%s\n' ${value//|/ })
         elif [[ $value == CASE ]]; then
             # A case's name is one word to bash however many spaces it holds.

@@ -65,17 +65,20 @@ const char* value_of(const command_line& line, int index) {
 }
 
 constexpr const char* format_choices[] = {"text", "json", nullptr};
+// The value of an option that takes finding codes, as help shows it.
+constexpr char code_list[] = "CODE[,CODE...]";
 
+// mq check's options, by index: check_main reads them in this order.
 constexpr option_entry check_options_table[] = {
     {"--format", "text|json", "write the findings as text (the default) or as one JSON array",
      format_choices},
+    {"--disable", code_list, "acknowledge every finding of these codes"},
 };
 
 int check_main(const command_line& line) {
     const char* format = value_of(line, 0);
-    if (format != nullptr && is(format, "json"))
-        return check_command_json(line.program, stdout, stderr);
-    return check_command(line.program, stdout, stderr);
+    return check_command({line.program, format != nullptr && is(format, "json"), value_of(line, 1)},
+                         stdout, stderr);
 }
 
 int list_main(const command_line& line) {
@@ -147,11 +150,15 @@ int graph_main(const command_line& line) {
 }
 
 constexpr subcommand subcommands[] = {
-    {"check", "PROGRAM [--format text|json]", "report what the runner would silently do with it",
+    {"check", "PROGRAM [--format text|json] [--disable CODE[,CODE...]]",
+     "report what the runner would silently do with it",
      "Report everything in PROGRAM.MQP that the runner would act on without a\n"
      "word, found on every path a run can take, one finding a line as\n"
-     "FILE:LINE: warning: TEXT [CODE]; mq-program(5) lists the codes. Exit\n"
-     "status 0 when clean, 1 with findings, 2 when the file cannot be read.\n",
+     "FILE:LINE: warning: TEXT [CODE]; mq-program(5) lists the codes. A file\n"
+     ".mqcheckrc in the folder or one above it acknowledges findings with lines\n"
+     "disable=CODE[,CODE...] and acknowledge=CODE:TEXT. Exit status 0 when\n"
+     "every finding is acknowledged, 1 with others, 2 when the file cannot be\n"
+     "read.\n",
      check_options_table, check_main},
     {"list",
      "PROGRAM",
@@ -253,6 +260,16 @@ int show_help(const subcommand& entry) {
     }
     std::printf("  %-20s %s\n", "--help", "show this help and exit");
     std::fputs("\n'--' ends the options: what follows is the program's name.\n", stdout);
+    // The codes an option that takes them allows, for the reader and for
+    // the shell's completion.
+    for (const option_entry& option : entry.options) {
+        if (option.value == nullptr || std::strcmp(option.value, code_list) != 0) continue;
+        std::fputs("\nFinding codes:", stdout);
+        for (const char* code : finding_codes())
+            std::printf(" %s", code);
+        std::fputs("\n", stdout);
+        break;
+    }
     return finish_output();
 }
 

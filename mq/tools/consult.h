@@ -35,6 +35,18 @@ enum class run_ending : std::uint8_t { conclusions, past_end, out_of_answers };
 // Starts run at its first line and carries it out to its end.
 run_ending consult_to_end(quil::consultation& run, quil::consultation_events& events);
 
+// Why no answer can equal an expected-answer line, as a clause: "its line
+// holds a NUL byte, which no typed answer holds"; "" when one can.
+const char* never_matched_reason(quil::never_matched why);
+
+// Where a recorded line stands in the file, for a sentence: "line 7", "the
+// rest of line 7" (a slot that goes on with a line cut before it), or "past
+// the end of the file".
+std::string place_of_line(const quil::consultation& run, std::int32_t slot);
+
+// The file line of a slot; 0 past the end of the file.
+std::int32_t line_in_file(const quil::consultation& run, std::int32_t slot);
+
 // A stored line without its newline.
 std::string_view text_of(const quil::program_line& line);
 

@@ -20,18 +20,19 @@ constexpr int number_width = 4;     // the number from column 1, the keyword fro
 constexpr int argument_indent = 2;  // an argument line from column 7
 constexpr int meaning_column = 45;
 
-// Reads the program named on the command line, or says why not on err.
-bool read_named_program(const char* name, std::string& file, std::string& bytes, std::FILE* err,
-                        quil::consultation* loaded = nullptr) {
+// Reads the program named on the command line into loaded_program(), with
+// its bytes, or says why not on err.
+bool read_named_program(const char* name, std::string& file, std::string& bytes, std::FILE* err) {
     std::string reason;
     if (!program_file_name(name, file, reason)) {
         std::fprintf(err, "mq: %s\n", reason.c_str());
         return false;
     }
     struct stat status;
-    if (loaded != nullptr && stat(file.c_str(), &status) == 0)
+    if (stat(file.c_str(), &status) == 0)
         expect_program_bytes(static_cast<std::size_t>(status.st_size));
-    if (!quil::read_program_file(file.c_str(), bytes, reason, loaded)) {
+    if (quil::read_program(file.c_str(), loaded_program(), reason, quil::kept_bytes::data,
+                           &bytes) != quil::program_read::loaded) {
         std::fprintf(err, "mq: %s: %s\n", file.c_str(), reason.c_str());
         return false;
     }
@@ -107,15 +108,20 @@ std::string quoted_utf8(std::string_view bytes) {
     return text;
 }
 
-namespace {
-
-int check_named(const char* name, std::FILE* out, std::FILE* err, bool json) {
+int check_command(const check_options& options, std::FILE* out, std::FILE* err) {
+    check_settings settings = find_check_settings(err);
+    std::string wrong;
+    if (options.disable != nullptr &&
+        !add_finding_codes(options.disable, settings.disabled, wrong)) {
+        std::fprintf(err, "mq check: no finding has the code '%s'\n", wrong.c_str());
+        return 2;
+    }
     std::string file;
     std::string bytes;
-    quil::consultation& run = loaded_program();
-    if (!read_named_program(name, file, bytes, err, &run)) return 2;
-    const std::vector<diagnostic> found = check_loaded_program(bytes, run);
-    if (json) {
+    if (!read_named_program(options.name, file, bytes, err)) return 2;
+    std::vector<diagnostic> found = check_loaded_program(bytes, loaded_program());
+    acknowledge(found, settings);
+    if (options.json) {
         write_diagnostics_json(out, file, found);
     } else {
         write_diagnostics(out, file, found);
@@ -124,17 +130,18 @@ int check_named(const char* name, std::FILE* out, std::FILE* err, bool json) {
         std::fprintf(err, "mq: cannot write the report\n");
         return 2;
     }
-    return found.empty() ? 0 : 1;
+    return std::all_of(found.begin(), found.end(),
+                       [](const diagnostic& d) { return d.acknowledged; })
+               ? 0
+               : 1;
 }
 
-}  // namespace
-
 int check_command(const char* name, std::FILE* out, std::FILE* err) {
-    return check_named(name, out, err, false);
+    return check_command({name, false, nullptr}, out, err);
 }
 
 int check_command_json(const char* name, std::FILE* out, std::FILE* err) {
-    return check_named(name, out, err, true);
+    return check_command({name, true, nullptr}, out, err);
 }
 
 // The program as the editor's statement page lists it: each line's number,

@@ -30,6 +30,7 @@ struct trace_step {
     std::int32_t answer_number;    // ASK: the answer taken; IF: the answer compared; from 1, 0 none
     bool matched;                  // IF: the conclusion for a matching answer was recorded
     std::int32_t conclusion_slot;  // IF: the line recorded
+    quil::never_matched never = quil::never_matched::no;  // IF: why no answer can match
 };
 
 // The answers, read one a line as each ASK needs one.
@@ -79,7 +80,10 @@ class answer_events final : public quil::consultation_events {
     void recorded(const quil::consultation& run, const quil::conclusion_source& source) override {
         if (!tracing) return;
         trace_step& step = trace.back();
-        step.text = text_of(quil::consultation_line(run, source.if_line + 1));
+        const quil::program_line& expected =
+            quil::consultation_line(run, quil::expected_answer_line(source.if_line));
+        step.text = text_of(expected);
+        step.never = quil::why_never_matched(expected);
         step.answer_number = source.answer_number;
         step.matched = source.matched;
         step.conclusion_slot = source.conclusion_line;
@@ -101,10 +105,20 @@ void json_string(std::string& out, std::string_view cp437) {
     json_utf8(out, cp437_text_to_utf8(cp437));
 }
 
+// Why no answer can match an expected answer, as JSON: null when one can.
+void never_matches_json(std::string& out, quil::never_matched why) {
+    if (why == quil::never_matched::no) {
+        out += "null";
+    } else {
+        json_utf8(out, never_matched_reason(why));
+    }
+}
+
 // What the tools report of one conclusion.
 struct reached {
     std::string_view text;
-    std::int32_t line;
+    std::int32_t line;  // 0 past the end of the file
+    std::string place;  // where that line stands, for a sentence
     std::int32_t if_line;
     std::int32_t expected_line;
     std::string_view expected;
@@ -112,6 +126,7 @@ struct reached {
     std::string_view question;
     std::string_view answer;
     bool matched;
+    quil::never_matched never;  // why no answer can equal the expected answer
 };
 
 std::vector<reached> conclusions_reached(const quil::consultation& run,
@@ -120,16 +135,17 @@ std::vector<reached> conclusions_reached(const quil::consultation& run,
     std::vector<reached> all;
     for (std::int32_t j = 1; j < run.next_conclusion; ++j) {
         const quil::conclusion_source& source = run.sources[j];
-        const std::int32_t expected = source.if_line + 1;
+        const std::int32_t expected = quil::expected_answer_line(source.if_line);
         all.push_back(
-            {text_of(run.conclusions[j]), line_of(source.conclusion_line), line_of(source.if_line),
+            {text_of(run.conclusions[j]), line_in_file(run, source.conclusion_line),
+             place_of_line(run, source.conclusion_line), line_of(source.if_line),
              line_of(expected), text_of(quil::consultation_line(run, expected)),
              line_of(source.question_line),
              text_of(quil::consultation_line(run, source.question_line)),
              source.answer_number > 0
                  ? std::string_view(answers[static_cast<std::size_t>(source.answer_number - 1)])
                  : std::string_view(),
-             source.matched});
+             source.matched, quil::why_never_matched(quil::consultation_line(run, expected))});
     }
     return all;
 }
@@ -146,11 +162,18 @@ void write_text(std::string& out, const std::vector<reached>& all, bool explain)
         }
         out += "  The IF on line " + std::to_string(r.if_line) + " expected " +
                quoted_utf8(r.expected) + " (line " + std::to_string(r.expected_line) + ").\n";
-        out += r.matched ? "  The answer matches it (letter case aside), so the IF recorded the\n"
-                           "  conclusion for a matching answer, line "
-                         : "  The answer differs from it, so the IF recorded the\n"
-                           "  conclusion for a differing answer, line ";
-        out += std::to_string(r.line) + ".\n";
+        if (r.never != quil::never_matched::no) {
+            out += "  No answer can ever match it: ";
+            out += never_matched_reason(r.never);
+            out += ".\n  So the IF recorded the conclusion for a differing answer, ";
+        } else {
+            out += r.matched
+                       ? "  The answer matches it (letter case aside), so the IF recorded the\n"
+                         "  conclusion for a matching answer, "
+                       : "  The answer differs from it, so the IF recorded the\n"
+                         "  conclusion for a differing answer, ";
+        }
+        out += r.place + ".\n";
     }
 }
 
@@ -173,7 +196,7 @@ void write_json(std::string& out, const std::string& file, const std::vector<std
         if (i > 0) out += ',';
         out += "{\"text\":";
         json_string(out, r.text);
-        out += ",\"line\":" + std::to_string(r.line);
+        out += ",\"line\":" + (r.line != 0 ? std::to_string(r.line) : std::string("null"));
         out += ",\"if_line\":" + std::to_string(r.if_line);
         out += ",\"question\":";
         if (r.question_line == 0) {
@@ -188,6 +211,8 @@ void write_json(std::string& out, const std::string& file, const std::vector<std
         json_string(out, r.expected);
         out += ",\"matched\":";
         out += r.matched ? "true" : "false";
+        out += ",\"never_matches\":";
+        never_matches_json(out, r.never);
         out += '}';
     }
     out += "]}\n";
@@ -226,13 +251,17 @@ void write_trace_text(std::string& out, const quil::consultation& run,
                 break;
             case quil::keyword::if_answer:
                 out.append(" expected ").append(quoted_utf8(step.text)).append(", ");
+                if (step.never != quil::never_matched::no) {
+                    out.append("which no answer can match (").append(never_matched_reason(step.never));
+                    out.append("), ");
+                }
                 if (step.answer_number > 0) {
                     out.append("answer ").append(answer_of(step.answer_number));
                 } else {
                     out.append("no question asked yet");
                 }
-                out.append(step.matched ? ": matches" : ": differs").append(", recorded line ");
-                out.append(std::to_string(quil::file_line(run, step.conclusion_slot))).append(" ");
+                out.append(step.matched ? ": matches" : ": differs").append(", recorded ");
+                out.append(place_of_line(run, step.conclusion_slot)).append(" ");
                 out.append(
                     quoted_utf8(text_of(quil::consultation_line(run, step.conclusion_slot))));
                 break;
@@ -276,17 +305,21 @@ void write_trace_json(std::string& out, const quil::consultation& run,
                 out += ",\"answer\":";
                 answer_of(step.answer_number);
                 break;
-            case quil::keyword::if_answer:
+            case quil::keyword::if_answer: {
                 out += ",\"expected\":";
                 json_string(out, step.text);
                 out += ",\"answer\":";
                 answer_of(step.answer_number);
                 out += step.matched ? ",\"matched\":true" : ",\"matched\":false";
+                out += ",\"never_matches\":";
+                never_matches_json(out, step.never);
                 out += ",\"conclusion\":";
                 json_string(out, text_of(quil::consultation_line(run, step.conclusion_slot)));
+                const std::int32_t line = line_in_file(run, step.conclusion_slot);
                 out += ",\"conclusion_line\":" +
-                       std::to_string(quil::file_line(run, step.conclusion_slot));
+                       (line != 0 ? std::to_string(line) : std::string("null"));
                 break;
+            }
             default:
                 break;
         }

@@ -1,10 +1,13 @@
 // The explorer against concrete runs: random program bytes, then a zero
 // byte, then answers one a line. Everything a concrete run of the engine
 // does (each line examined, carried out or passed over, each IF's outcome,
-// how the run ends) must be among what the exploration found, no finding of
-// mq check may contradict the run, and each branch's witness, fed to a
-// concrete run, must take that branch.
+// how the run ends) must be among what the exploration found; for every
+// finding code of mq check, what it claims of all runs holds for this one,
+// and what the run shows that a code claims of some run is reported; and
+// each branch's witness, fed to a concrete run, must take that branch.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,32 +25,64 @@ using namespace mq::quil;
 consultation concrete;
 consultation scratch;
 
-void check(bool holds) {
-    if (!holds) std::abort();
+// Aborts with the line of the check that failed.
+void check_at(bool holds, int line) {
+    if (holds) return;
+    std::fprintf(stderr, "explorer_fuzz.cpp:%d: check failed\n", line);
+    std::abort();
 }
+#define check(holds) check_at((holds), __LINE__)
 
 // A concrete run fed a list of answers; writes down what it does.
 class concrete_events final : public consultation_events {
   public:
     explicit concrete_events(const std::vector<std::string>& answers) : answers_(answers) {}
 
-    void clear_output() override {}
+    void clear_output() override {
+        row = first_output_row;
+        overflowed = false;
+    }
     bool pause() override { return true; }
     void print(const program_line&) override {}
-    bool ask(const program_line&, char* answer) override {
+    bool ask(const program_line& question, char* answer) override {
         if (next_ == answers_.size()) return false;
         const std::string& a = answers_[next_++];
         std::memcpy(answer, a.c_str(), a.size() + 1);
         asked = true;
+        since_ask.clear();
+        const std::string text(question, strnlen(question, sizeof(program_line)));
+        for (const std::string& before : questions)
+            if (before == text) repeated.push_back(last_ask);
+        questions.push_back(text);
         return true;
     }
-    void carried_out(const consultation&, std::int32_t slot, keyword k) override {
+    void carried_out(const consultation& run, std::int32_t slot, keyword k) override {
         statements.push_back({slot, k});
         if (k == keyword::if_answer && !asked) ifs_before_ask.push_back(slot);
+        if (k == keyword::if_answer && !asks.empty()) asks.back().compared = true;
+        if (k == keyword::ask) {
+            asks.push_back({slot, false});
+            last_ask = slot;
+        }
+        if (k == keyword::print || k == keyword::ask) {
+            operands.push_back(slot + 1);
+            // The first text on the answer row or below since the last CLS.
+            if (row >= answer_row && !overflowed) overflows.push_back(slot);
+            if (row >= answer_row) overflowed = true;
+            if (k == keyword::print) ++row;
+        }
+        if (k == keyword::if_answer) operands.push_back(expected_answer_line(slot));
+        if (k == keyword::conclusions && run.next_conclusion - 1 > conclusion_rows)
+            crowded.push_back(slot);
     }
     void passed_over(const consultation&, std::int32_t slot) override { passed.push_back(slot); }
-    void recorded(const consultation&, const conclusion_source& source) override {
-        outcomes.push_back({source.if_line, source.matched});
+    void recorded(const consultation& run, const conclusion_source& source) override {
+        outcomes.push_back({source.if_line, source.matched, source.conclusion_line, false});
+        operands.push_back(source.conclusion_line);
+        const program_line& text = consultation_line(run, source.conclusion_line);
+        for (const program_line* before : since_ask)
+            outcomes.back().again = outcomes.back().again || std::memcmp(*before, text, sizeof text) == 0;
+        since_ask.push_back(&text);
     }
 
     struct statement {
@@ -57,7 +92,23 @@ class concrete_events final : public consultation_events {
     struct outcome {
         std::int32_t if_slot;
         bool matched;
+        std::int32_t conclusion_slot;
+        bool again;  // the same conclusion was recorded since the last ASK
     };
+    struct asked_question {
+        std::int32_t slot;
+        bool compared;  // an IF came before the next ASK
+    };
+    std::vector<asked_question> asks;
+    std::vector<std::int32_t> operands;   // every slot read as an operand
+    std::vector<std::int32_t> overflows;  // PRINT or ASK slots
+    std::vector<std::int32_t> crowded;    // CONCLUSIONS slots reached with too many
+    std::vector<std::int32_t> repeated;   // ASK slots whose question came before
+    std::vector<std::string> questions;
+    std::vector<const program_line*> since_ask;
+    std::int32_t last_ask = 0;
+    int row = first_output_row;
+    bool overflowed = false;
     std::vector<statement> statements;
     std::vector<std::int32_t> passed;
     std::vector<std::int32_t> examined;
@@ -123,15 +174,98 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ending == step_result::conclusions) check(paths.conclusions_reached());
     if (ending == step_result::past_end) check(paths.past_end_reached());
 
-    // No finding contradicts the run.
-    for (const mq::tools::diagnostic& d : mq::tools::check_program(program)) {
+    // Every finding code against the run: what a code says of every run
+    // holds for this one, and what the run shows that a code says of some
+    // run is reported.
+    const std::vector<mq::tools::diagnostic> found = mq::tools::check_program(program);
+    auto line_of = [](std::int32_t slot) { return file_line(concrete, slot); };
+    auto first_slot_of = [](std::int32_t slot) {
+        return slot <= 1 || file_line(concrete, slot - 1) != file_line(concrete, slot);
+    };
+    auto reported = [&](std::string_view code, std::int32_t slot) {
+        for (const mq::tools::diagnostic& d : found)
+            if (d.code == code && d.line == line_of(slot)) return true;
+        return false;
+    };
+    auto contains = [](const std::vector<std::int32_t>& slots, std::int32_t slot) {
+        return std::find(slots.begin(), slots.end(), slot) != slots.end();
+    };
+    for (const mq::tools::diagnostic& d : found) {
         const std::string_view code = d.code;
+        const bool too_long = code == "too-long";
+        check(!too_long);  // the program loaded
         if (code == "no-conclusions") check(ending != step_result::conclusions);
         if (code == "unreachable") {
             for (const std::int32_t slot : run.examined)
-                check(file_line(concrete, slot) != d.line);
+                check(line_of(slot) != d.line);
+            for (const std::int32_t slot : run.operands)
+                check(line_of(slot) != d.line);
+        }
+        // Passed over wherever the run examines it, and never an operand.
+        if (code == "passed-over" || code == "near-miss") {
+            for (const auto& st : run.statements)
+                check(!(line_of(st.slot) == d.line && first_slot_of(st.slot)));
+            for (const std::int32_t slot : run.operands)
+                check(!(line_of(slot) == d.line && first_slot_of(slot)));
+        }
+        // Never recorded by the IF the message names, for the outcome it
+        // names.
+        if (code == "never-recorded") {
+            for (const auto& o : run.outcomes) {
+                const std::string named =
+                    (o.matched ? "no answer that reaches the IF on line "
+                               : "every answer that reaches the IF on line ") +
+                    std::to_string(line_of(o.if_slot)) + (o.matched ? " can equal " : " equals ");
+                check(!(line_of(o.conclusion_slot) == d.line &&
+                        d.message.find(named) != std::string::npos));
+            }
+        }
+        // An answer no IF compares: every ASK there is followed by another
+        // ASK or the end before any IF.
+        if (code == "unused-question") {
+            for (const auto& a : run.asks)
+                check(!(line_of(a.slot) == d.line && a.compared));
+        }
+        // Adds nothing: each time it records, the same conclusion was
+        // recorded since the last ASK.
+        if (code == "duplicate-if") {
+            for (const auto& o : run.outcomes)
+                check(!(line_of(o.if_slot) == d.line && !o.again));
+        }
+        // The expected answer without its spaces never matches.
+        if (code == "spaced-answer") {
+            for (std::int32_t slot = 1; slot < concrete.next_line; ++slot) {
+                if (line_of(slot) != d.line || !first_slot_of(slot)) continue;
+                std::string_view text(concrete.program_lines[slot],
+                                      strnlen(concrete.program_lines[slot], sizeof(program_line)));
+                if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+                check(!text.empty() && (text.front() == ' ' || text.back() == ' '));
+                const std::size_t from = text.find_first_not_of(' ');
+                const std::string bare(from == std::string_view::npos
+                                           ? std::string_view()
+                                           : text.substr(from, text.find_last_not_of(' ') + 1 - from));
+                check(!answer_matches(bare.c_str(), concrete.program_lines[slot]));
+            }
+        }
+        // A line cut by loading: its first slot is full without a newline.
+        if (code == "long-line") {
+            for (std::int32_t slot = 1; slot < concrete.next_line; ++slot) {
+                if (line_of(slot) == d.line && first_slot_of(slot))
+                    check(why_never_matched(concrete.program_lines[slot]) == never_matched::cut);
+            }
         }
     }
+    for (const auto& st : run.statements) {
+        if (contains(run.operands, st.slot)) check(reported("operand-keyword", st.slot));
+    }
+    for (const std::int32_t slot : run.ifs_before_ask)
+        check(reported("if-before-ask", slot));
+    for (const std::int32_t slot : run.overflows)
+        check(reported("screen-overflow", slot));
+    for (const std::int32_t slot : run.crowded)
+        check(reported("too-many-conclusions", slot));
+    for (const std::int32_t slot : run.repeated)
+        check(reported("repeated-question", slot));
 
     // Each witness takes its branch.
     for (std::int32_t slot = 1; slot < paths.next_line(); ++slot) {

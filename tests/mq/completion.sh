@@ -61,6 +61,9 @@ check car |
 check -- |animals,car,two words
 check -- -|
 check -|@options check
+check car --disable too-|too-long,too-many-conclusions
+check car --disable near-miss,unr|near-miss,unreachable
+check car --disable=too-m|--disable=too-many-conclusions
 run car -|@options run
 run car --a|--answers
 run car --f|--format

@@ -47,6 +47,10 @@ TEST(CheckProgram, FindsWhatThePathsOfARunShow) {
     for (int i = 0; i < 14; ++i)
         fourteen_prints += saved({"PRINT", "row " + std::to_string(6 + i)});
     const std::string fifteen_prints = fourteen_prints + saved({"PRINT", "row 20"});
+    std::string eighteen_ifs = saved({"ASK", "Q"});
+    for (int i = 0; i < 18; ++i)
+        eighteen_ifs += saved({"IF", "a", "F" + std::to_string(i), "T" + std::to_string(i)});
+    const std::string nineteen_ifs = eighteen_ifs + saved({"IF", "a", "F", "T"});
     const struct {
         const char* what;
         std::string bytes;
@@ -148,10 +152,38 @@ TEST(CheckProgram, FindsWhatThePathsOfARunShow) {
         {"a true conclusion that is a keyword",
          saved({"ASK", "Q", "IF", "y", "F", "PAUSE", "CONCLUSIONS"}),
          {{6, "operand-keyword", "the conclusion reads as PAUSE"}}},
-        // Only the first IF after the ASK can tell "yes" from the rest.
-        {"the same expected answer twice after one ASK",
+        // Two IFs on one answer give it two conclusions, which is how QUIL
+        // records more than one; only one that records nothing new adds nothing.
+        {"the same expected answer twice after one ASK, for two conclusions",
          ask_if + saved({"IF", "YES", "F2", "T2", "CONCLUSIONS"}),
-         {{7, "duplicate-if", "an earlier IF after the same ASK expects \"YES\""}}},
+         {}},
+        {"the same expected answer twice after one ASK, for the same conclusions",
+         ask_if + saved({"IF", "YES", "F", "T", "CONCLUSIONS"}),
+         {{7, "duplicate-if", "an earlier IF after the same ASK expects \"YES\" too and records "
+                              "the same conclusions"}}},
+        {"an expected answer with spaces around it",
+         saved({"ASK", "Q", "IF", " yes", "F", "T", "IF", "no ", "F", "T", "CONCLUSIONS"}),
+         {{4, "spaced-answer", "\" yes\" begins with a space, which an answer typed as \"yes\""},
+          {8, "spaced-answer", "\"no \" ends with a space"}}},
+        {"UTF-8 in a code page 437 file",
+         saved({"ASK", "Q", "IF", "R\xc3\xa9union", "F", "T", "CONCLUSIONS"}),
+         {{4, "utf8-bytes",
+           "\"\u00e9\" written as UTF-8 at column 2: a program file is code page 437, so the "
+           "runner shows \"\u251c\u2310\""}}},
+        {"code page 437 text that is no UTF-8",
+         saved({"ASK", "Q", "IF", "R\x82union", "F", "T", "CONCLUSIONS"}),
+         {}},
+        {"a path that records more conclusions than the screen lists",
+         nineteen_ifs + saved({"CONCLUSIONS"}),
+         {{79, "too-many-conclusions", "a path records more than 18 conclusions"}}},
+        {"as many conclusions as the screen lists",
+         eighteen_ifs + saved({"CONCLUSIONS"}),
+         {}},
+        {"a statement after the END of the one saved program",
+         saved({"CONCLUSIONS", "END", "PAUSE"}),
+         {{3, "unreachable",
+           "this PAUSE can never run: the run ends at the CONCLUSIONS on line 1; it stands "
+           "after the END on line 2, which ends the program as the editor saves it"}}},
         {"the same question twice on one path",
          saved({"ASK", "Q?", "IF", "a", "F", "T", "ASK", "Q?", "IF", "b", "F", "T", "CONCLUSIONS"}),
          {{7, "repeated-question", "\"Q?\" is asked again"}}},
@@ -206,7 +238,8 @@ TEST_F(Check, ReportsInTheCompilersFormatWithAnExitStatusForScripts) {
 }
 
 // The JSON form: one array, each finding with its file, line, column (null
-// where there is none), severity, code and message; an empty array when clean.
+// where there is none), severity, code, message, what it is about and
+// whether it is acknowledged; an empty array when clean.
 TEST_F(Check, WritesTheFindingsAsJsonForEditorsAndScripts) {
     write_file("car.MQP", clean_car);
     write_file("bad.MQP", saved({"PRINT", "a\x07\"b\"", "print"}));
@@ -221,13 +254,14 @@ TEST_F(Check, WritesTheFindingsAsJsonForEditorsAndScripts) {
               "[\n"
               "{\"file\":\"bad.MQP\",\"line\":2,\"column\":2,\"severity\":\"warning\","
               "\"code\":\"control-byte\",\"message\":\"control byte 7 at column 2, which is not "
-              "text\"},\n"
+              "text\",\"about\":\"a\u2022\\\"b\\\"\",\"acknowledged\":false},\n"
               "{\"file\":\"bad.MQP\",\"line\":3,\"column\":null,\"severity\":\"warning\","
               "\"code\":\"near-miss\",\"message\":\"\\\"print\\\" is no statement: the runner "
-              "carries out only PRINT in capitals with nothing around it\"},\n"
+              "carries out only PRINT in capitals with nothing around it\",\"about\":\"print\","
+              "\"acknowledged\":false},\n"
               "{\"file\":\"bad.MQP\",\"line\":3,\"column\":null,\"severity\":\"warning\","
               "\"code\":\"no-conclusions\",\"message\":\"no CONCLUSIONS: the run ends after the "
-              "last line and lists no conclusion\"}\n"
+              "last line and lists no conclusion\",\"about\":\"\",\"acknowledged\":false}\n"
               "]\n");
 }
 
@@ -245,8 +279,6 @@ TEST_F(Check, RefusesWhatIsNoProgramFileWithItsReason) {
     write_file("long.MQP", lines);
     write_file("huge.MQP", "");
     fs::resize_file("huge.MQP", std::uintmax_t{2} << 30);
-    // Past the most mq reads, where the runner would drop every byte.
-    write_file("crs.MQP", saved({"CONCLUSIONS"}) + std::string(9 << 20, '\r'));
     const struct {
         const char* name;
         const char* reason;
@@ -258,7 +290,6 @@ TEST_F(Check, RefusesWhatIsNoProgramFileWithItsReason) {
         {"pipe", "mq: pipe.MQP: is not a regular file"},
         {"long", "mq: long.MQP: program too long to run: the runner holds 32000 lines\n"},
         {"huge", "mq: huge.MQP: program too long to run: the runner holds 32000 lines\n"},
-        {"crs", "mq: crs.MQP: larger than the 8 MiB that mq reads of a program file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +302,22 @@ TEST_F(Check, RefusesWhatIsNoProgramFileWithItsReason) {
         }
     }
 
+    // Millions of CR bytes, which the runner drops, around a short program:
+    // read as the runner reads it, in little memory.
+    write_file("crs.MQP", std::string(9 << 20, '\r') + saved({"CONCLUSIONS"}) +
+                              std::string(9 << 20, '\r'));
+    for (const auto command : {check_command, list_command}) {
+        const tool_result r = run_tool([&](auto out, auto err) { return command("crs", out, err); });
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, command == list_command ? 0 : 1);
+    }
+    const tool_result crs = run_tool([](auto out, auto err) { return check_command("crs", out, err); });
+    EXPECT_EQ(crs.out,
+              "crs.MQP:1: warning: carriage return at column 1 without a line feed after it: the "
+              "runner drops it, so nobody sees it [control-byte]\n"
+              "crs.MQP:2: warning: carriage return at column 1 without a line feed after it: the "
+              "runner drops it, so nobody sees it [control-byte]\n");
+
     // A Ctrl-Z ends the data well inside what mq reads: the rest, however
     // long, is never the runner's, and the check says so.
     write_file("ended.MQP", saved({"CONCLUSIONS"}) + "\x1a" + std::string(9 << 20, 'x'));
@@ -280,6 +327,66 @@ TEST_F(Check, RefusesWhatIsNoProgramFileWithItsReason) {
     EXPECT_EQ(ended.out,
               "ended.MQP:2: warning: Ctrl-Z byte at column 1: the runner reads nothing after it "
               "[control-byte]\n");
+}
+
+// Findings meant by the knowledge engineer: by code on the command line or
+// in .mqcheckrc of the folder or one above, or one finding by the text it
+// is about, which holds when the lines move. Text leaves them out and
+// counts them for nothing; JSON lists them, marked.
+TEST_F(Check, LeavesOutAcknowledgedFindingsAndJsonMarksThem) {
+    // A routing question no IF compares, and a passed-over line.
+    const std::string routing = saved({"ASK", "Which department?", "ASK", "Q", "IF", "a", "F",
+                                       "T", "hello", "CONCLUSIONS"});
+    fs::create_directory("kb");
+    write_file("kb/p.MQP", routing);
+    write_file("kb/moved.MQP", saved({"CLS"}) + routing);
+    ASSERT_EQ(chdir("kb"), 0);
+    auto check = [](const check_options& options) {
+        return run_tool([&](auto out, auto err) { return check_command(options, out, err); });
+    };
+    const tool_result bare = check({"p", false, nullptr});
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_NE(bare.out.find("[unused-question]"), std::string::npos) << bare.out;
+    EXPECT_NE(bare.out.find("[passed-over]"), std::string::npos) << bare.out;
+
+    const tool_result both = check({"p", false, "passed-over,unused-question"});
+    EXPECT_EQ(both.status, 0) << both.out;
+    EXPECT_EQ(both.out, "");
+    const tool_result wrong = check({"p", false, "passed-over,no-such-code"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.err, "mq check: no finding has the code 'no-such-code'\n");
+
+    // The settings file one folder up, for every program below it.
+    write_file("../.mqcheckrc",
+               "# meant\n"
+               "acknowledge=unused-question:Which department?\n"
+               "disable=passed-over\n"
+               "frobnicate\n");
+    for (const char* name : {"p", "moved"}) {
+        SCOPED_TRACE(name);
+        const tool_result r = check({name, false, nullptr});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(".mqcheckrc:4: not disable=CODE[,CODE...] or acknowledge=CODE:TEXT"),
+                  std::string::npos)
+            << r.err;
+    }
+    const tool_result json = check({"p", true, nullptr});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_NE(json.out.find("\"code\":\"unused-question\",\"message\":\"no IF ever compares the "
+                            "answer to \\\"Which department?\\\": another ASK or the end of the "
+                            "run comes first on every path\",\"about\":\"Which department?\","
+                            "\"acknowledged\":true}"),
+              std::string::npos)
+        << json.out;
+
+    // Another question of the same code is not acknowledged by that text,
+    // and a settings file in the program's own folder comes first.
+    write_file("other.MQP", saved({"ASK", "Name?", "ASK", "Q", "IF", "a", "F", "T", "CONCLUSIONS"}));
+    EXPECT_EQ(check({"other", false, nullptr}).status, 1);
+    write_file(".mqcheckrc", "disable=duplicate-if\n");
+    EXPECT_EQ(check({"p", false, nullptr}).status, 1);
+    ASSERT_EQ(chdir(".."), 0);
 }
 
 using List = InTempDirectory;

@@ -273,9 +273,11 @@ TEST_F(MqRun, JsonHoldsEachConclusionWithHowItWasReached) {
               "{\"program\":\"p.MQP\",\"answers\":[\"yes\"],\"outcome\":\"conclusions\","
               "\"conclusions\":["
               "{\"text\":\"empty\",\"line\":4,\"if_line\":1,\"question\":null,"
-              "\"question_line\":null,\"answer\":\"\",\"expected\":\"\",\"matched\":true},"
+              "\"question_line\":null,\"answer\":\"\",\"expected\":\"\",\"matched\":true,"
+              "\"never_matches\":null},"
               "{\"text\":\"red\",\"line\":10,\"if_line\":7,\"question\":\"Is it \\\"red\\\"?\","
-              "\"question_line\":6,\"answer\":\"yes\",\"expected\":\"YES\",\"matched\":true}]}\n");
+              "\"question_line\":6,\"answer\":\"yes\",\"expected\":\"YES\",\"matched\":true,"
+              "\"never_matches\":null}]}\n");
 
     // The program is named as the system spells the file: UTF-8 as it is,
     // and a byte that is no UTF-8 as U+FFFD, so the JSON stays UTF-8.
@@ -310,6 +312,36 @@ TEST_F(MqRun, ExplainSaysWhichQuestionAnswerAndExpectedAnswerLedToEachConclusion
               "  The IF on line 9 expected \"red\" (line 10).\n"
               "  The answer matches it (letter case aside), so the IF recorded the\n"
               "  conclusion for a matching answer, line 12.\n");
+}
+
+// An expected answer no typed answer can equal, and a conclusion past the
+// end of the file: said as such, never "differs" between equal texts or a
+// line 0.
+TEST_F(MqRun, ExplainSaysWhyAnExpectedAnswerCanNeverMatchAndWhereALineIsMissing) {
+    const std::string x39(39, 'x');
+    write_file("cut.MQP", saved({"ASK", "Q", "IF", x39, "F", "T", "CONCLUSIONS"}));
+    std::ofstream("a.txt") << x39 << "\n";
+    const tool_result cut = mq_run("cut", "a.txt", run_format::text, true);
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_EQ(cut.out,
+              "\n"
+              "  The question on line 2, \"Q\", was answered \"" + x39 + "\".\n"
+              "  The IF on line 3 expected \"" + x39 + "\" (line 4).\n"
+              "  No answer can ever match it: its line is longer than the 38 characters a line "
+              "holds, so its newline went to the next line of the table.\n"
+              "  So the IF recorded the conclusion for a differing answer, the rest of line 4.\n");
+    const tool_result json = mq_run("cut", "a.txt", run_format::json);
+    EXPECT_NE(json.out.find("\"matched\":false,\"never_matches\":\"its line is longer"),
+              std::string::npos)
+        << json.out;
+
+    write_file("short.MQP", saved({"ASK", "Q", "IF", "yes"}));
+    std::ofstream("b.txt") << "no\n";
+    const tool_result past = mq_run("short", "b.txt", run_format::json);
+    EXPECT_EQ(past.status, 1);
+    EXPECT_NE(past.out.find("\"conclusions\":[{\"text\":\"\",\"line\":null,\"if_line\":3,"),
+              std::string::npos)
+        << past.out;
 }
 
 TEST_F(MqRun, ExitStatusSaysHowTheRunEnded) {

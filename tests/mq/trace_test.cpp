@@ -90,6 +90,22 @@ TEST_F(Trace, SaysWhatEachStepDidAndIndentsWhatIsPassedOver) {
     }
 }
 
+// An IF at the end of the file records a line past it; an expected answer
+// the file ends inside can never match. Both are said, in text and JSON.
+TEST_F(Trace, SaysWhatLiesPastTheEndOfTheFileAndWhatCanNeverMatch) {
+    write_file("p.MQP", "ASK\r\nQ\r\nIF\r\nyes");
+    const tool_result text = traced("p", "yes\n", run_format::text);
+    EXPECT_EQ(text.out,
+              "1: ASK \"Q\", answered \"yes\"\n"
+              "3: IF expected \"yes\", which no answer can match (the file ends inside it, with "
+              "no line end), answer \"yes\": differs, recorded past the end of the file \"\"\n");
+    const tool_result json = traced("p", "yes\n", run_format::json);
+    EXPECT_NE(json.out.find("\"matched\":false,\"never_matches\":\"the file ends inside it, with "
+                            "no line end\",\"conclusion\":\"\",\"conclusion_line\":null}"),
+              std::string::npos)
+        << json.out;
+}
+
 TEST_F(Trace, JoinsTheJsonObjectAsAnArrayOfSteps) {
     write_file("p.MQP", saved({"PRINT", "Say \"hi\"", "END", "ASK", "Q?", "IF", "yes", "F", "T",
                                "CONCLUSIONS"}));
@@ -102,7 +118,8 @@ TEST_F(Trace, JoinsTheJsonObjectAsAnArrayOfSteps) {
         "{\"line\":4,\"statement\":\"ASK\",\"passed_over\":false,\"question\":\"Q?\","
         "\"answer\":\"YES\"},"
         "{\"line\":6,\"statement\":\"IF\",\"passed_over\":false,\"expected\":\"yes\","
-        "\"answer\":\"YES\",\"matched\":true,\"conclusion\":\"T\",\"conclusion_line\":9},"
+        "\"answer\":\"YES\",\"matched\":true,\"never_matches\":null,\"conclusion\":\"T\","
+        "\"conclusion_line\":9},"
         "{\"line\":10,\"statement\":\"CONCLUSIONS\",\"passed_over\":false}]}\n";
     ASSERT_GE(r.out.size(), trace_member.size());
     EXPECT_EQ(r.out.substr(r.out.size() - trace_member.size()), trace_member);

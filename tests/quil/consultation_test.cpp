@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -151,6 +152,45 @@ TEST_F(Consultation, APassTakesAtMostTheLongestChainOfStatements) {
     EXPECT_EQ(consult_line(*run, events), step_result::next_line);
     EXPECT_EQ(run->current_line, 1 + max_pass_advance);
     EXPECT_EQ(events.log, "PRINT[ASK] ASK[IF] ");
+}
+
+// Every program of six lines drawn from the keyword lines and an expected
+// answer, each run with an answer that matches and one that does not: the
+// longest pass the engine makes is max_pass_advance lines, no more and no
+// less, which the explorer's ring of states relies on.
+TEST(ConsultationPasses, NoPassGoesFurtherThanMaxPassAdvance) {
+    const char* const texts[] = {"CLS", "PAUSE", "PRINT", "ASK", "IF", "CONCLUSIONS", "yes"};
+    constexpr int kinds = 7;
+    constexpr int lines = 6;
+    auto run = std::make_unique<consultation>();
+    std::memset(run.get(), 0, sizeof(consultation));
+    std::int32_t longest = 0;
+    int program[lines] = {};
+    for (long n = 0;; ++n) {
+        long rest = n;
+        for (int& line : program) {
+            line = static_cast<int>(rest % kinds);
+            rest /= kinds;
+        }
+        if (rest > 0) break;
+        std::string bytes;
+        for (const int line : program)
+            bytes += std::string(texts[line]) + "\r\n";
+        bytes += saved({"x", "x", "x", "x", "x", "x"});
+        for (const char* answer : {"yes", "no"}) {
+            clear_consultation(*run);
+            ASSERT_EQ(load_consultation(*run, bytes.data(), bytes.size()), load_outcome::loaded);
+            start_consultation(*run);
+            recording_events events({answer, answer, answer});
+            for (step_result step = step_result::next_line; step == step_result::next_line;) {
+                const std::int32_t from = run->current_line;
+                step = consult_line(*run, events);
+                if (step == step_result::next_line)
+                    longest = std::max(longest, run->current_line - from);
+            }
+        }
+    }
+    EXPECT_EQ(longest, max_pass_advance);
 }
 
 // After any run, clearing gives back a state that is zero in every byte,

@@ -44,7 +44,7 @@ int text_reader::next_byte() {
             position_ = 0;
         }
         const unsigned char byte = block_[position_++];
-        if (byte == '\r') continue;
+        if (byte == static_cast<unsigned char>(dropped_byte)) continue;
         if (byte == static_cast<unsigned char>(end_of_data)) {
             at_end_ = true;
             return -1;
@@ -64,7 +64,8 @@ namespace {
 // plain text, copied as they are.
 constexpr std::array<bool, 256> ends_plain_text = [] {
     std::array<bool, 256> ends = {};
-    ends['\r'] = ends['\n'] = ends[26] = true;
+    ends[static_cast<unsigned char>(dropped_byte)] = ends['\n'] =
+        ends[static_cast<unsigned char>(end_of_data)] = true;
     return ends;
 }();
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ struct diagnostic {
     std::string message;
     const char* code = "";    // the finding's stable name, as mq-program(5) lists it
     std::int32_t column = 0;  // from 1; 0 where the finding has none
+    // What the finding is about, as UTF-8: the question, the expected answer
+    // or the line's own text. A finding is acknowledged by it, so that the
+    // acknowledgement survives edits that move the line.
+    std::string about;
+    bool acknowledged = false;  // disabled by its code, or acknowledged by what it is about
 };
 
 // Everything in a program file's bytes that the runner would silently act
@@ -33,12 +39,51 @@ struct diagnostic {
 // (every path the engine can take, explored through the engine itself).
 std::vector<diagnostic> check_program(std::string_view bytes);
 
-// Writes diagnostics as "FILE:LINE: warning: MESSAGE [code]" lines.
+// Whether code is the code of a finding, "unused-question" say.
+bool is_finding_code(std::string_view code);
+// Every finding's code, in the order mq-program(5) lists them.
+std::span<const char* const> finding_codes();
+
+// Adds each code of a list such as "unused-question,duplicate-if" to
+// codes; false, with the first that is no finding's code in wrong.
+bool add_finding_codes(std::string_view list, std::vector<std::string>& codes, std::string& wrong);
+
+// Findings the knowledge engineer has acknowledged: every finding of a
+// disabled code, and single findings by code and what they are about.
+struct check_settings {
+    struct about {
+        std::string code;
+        std::string text;  // the finding's about, exactly
+    };
+    std::vector<std::string> disabled;
+    std::vector<about> acknowledged;
+    std::string file;  // the settings file read; empty when none
+};
+
+// The settings file's name: lines "disable=CODE[,CODE...]" and
+// "acknowledge=CODE:TEXT", '#' beginning a comment line.
+inline constexpr char check_settings_name[] = ".mqcheckrc";
+
+// The settings of the program's folder, the current one: its settings
+// file, else the nearest in a folder above it; none when there is none. A
+// line it cannot take is named on err (when given) and left out.
+check_settings find_check_settings(std::FILE* err);
+
+// Marks the findings that settings acknowledge.
+void acknowledge(std::vector<diagnostic>& found, const check_settings& settings);
+
+// The findings that the program folder's settings do not acknowledge: what
+// mq edit, like mq check, counts as a failed check.
+std::vector<diagnostic> unacknowledged(std::vector<diagnostic> found, std::FILE* err);
+
+// Writes diagnostics as "FILE:LINE: warning: MESSAGE [code]" lines, leaving
+// out the acknowledged ones.
 void write_diagnostics(std::FILE* out, const std::string& file,
                        const std::vector<diagnostic>& found);
 
 // Writes diagnostics as one JSON array of objects with file, line, column
-// (null where there is none), severity, code and message.
+// (null where there is none), severity, code, message, about, and whether
+// it is acknowledged; acknowledged ones are listed too.
 void write_diagnostics_json(std::FILE* out, const std::string& file,
                             const std::vector<diagnostic>& found);
 
@@ -62,9 +107,18 @@ std::string quoted_utf8(std::string_view bytes);
 
 // ---- The subcommands ----------------------------------------------------
 
-// mq check NAME: 0 when clean, 1 with warnings, 2 when the file cannot be read.
+struct check_options {
+    const char* name = nullptr;
+    bool json = false;              // the findings as JSON (write_diagnostics_json)
+    const char* disable = nullptr;  // CODE[,CODE...] acknowledged besides the settings file's
+};
+
+// mq check: 0 when every finding is acknowledged or there is none, 1 with
+// others, 2 when the file cannot be read or a code is unknown.
+int check_command(const check_options& options, std::FILE* out, std::FILE* err);
+// mq check NAME with the folder's settings, as text.
 int check_command(const char* name, std::FILE* out, std::FILE* err);
-// The same with the findings as JSON (write_diagnostics_json).
+// The same with the findings as JSON.
 int check_command_json(const char* name, std::FILE* out, std::FILE* err);
 
 // mq list NAME: the statement page as text; 0, or 2 when the file cannot be read.

@@ -39,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "quil/program_file.h"
 
@@ -58,6 +59,9 @@ inline constexpr int typed_answer_size = 41;  // the 40 positions of the guide
 // answer_row.
 inline constexpr int first_output_row = 6;
 inline constexpr int answer_row = 20;
+// The conclusions screen lists them from first_output_row down to the row
+// above the lower rule: 18 of them; the first of a longer list scroll away.
+inline constexpr int conclusion_rows = 23 - first_output_row + 1;
 
 // The bytes an answer can hold: what the console's line input and mq run's
 // answer reader take as typed characters (printable ASCII and 0x80 to 0xFF;
@@ -72,7 +76,23 @@ using program_line = char[line_slot_size];
 enum class keyword : std::uint8_t { cls, pause, print, ask, if_answer, conclusions };
 
 // The keyword's line as it stands in a program: "CLS", "IF", ...
-const char* keyword_text(keyword k);
+constexpr const char* keyword_text(keyword k) {
+    switch (k) {
+        case keyword::cls:
+            return "CLS";
+        case keyword::pause:
+            return "PAUSE";
+        case keyword::print:
+            return "PRINT";
+        case keyword::ask:
+            return "ASK";
+        case keyword::if_answer:
+            return "IF";
+        case keyword::conclusions:
+            return "CONCLUSIONS";
+    }
+    return "";
+}
 
 // How one conclusion came to be recorded, for explaining it. Line numbers
 // are slots of the program table; 0 means none.
@@ -165,15 +185,51 @@ void start_consultation(consultation& run);
 // Examines the line at run.current_line and carries it out.
 step_result consult_line(consultation& run, consultation_events& events);
 
-// Whether a slot is the keyword line given with its newline, "ASK\n" say: a
-// keyword line holds exactly its upper-case keyword and a newline. The slot
-// and the keyword line with its terminator are compared byte for byte: a
-// fixed-length compare, where a string compare would scan for the end. The
-// first letter tells most lines apart before the compare is made.
-template <std::size_t size>
-bool is_keyword_line(const program_line& line, const char (&keyword_line)[size]) {
-    static_assert(size <= sizeof(program_line));
-    return line[0] == keyword_line[0] && std::memcmp(line, keyword_line, size) == 0;
+// Whether a slot is the keyword line of keyword ("ASK", say): it holds
+// exactly the upper-case keyword and a newline. This is the one test of a
+// keyword line: the statement loop makes it, and every tool asks it. The
+// first letter tells most lines apart before the rest is compared.
+inline bool is_keyword_line(const program_line& line, std::string_view keyword) {
+    const std::size_t length = keyword.size();
+    return length + 2 <= sizeof(program_line) && line[0] == keyword[0] &&
+           std::memcmp(line, keyword.data(), length) == 0 && line[length] == '\n' &&
+           line[length + 1] == '\0';
+}
+
+// The statement of the editor's grammar whose keyword line a slot is (END
+// among them, which the run passes over); nullptr for any other line.
+const statement_kind* keyword_line_kind(const program_line& line);
+
+// ---- IF, as the run reads it ------------------------------------------
+
+// What an IF's comparison sees of each byte of an answer and of an expected
+// answer: the two are equal when, byte by byte, these agree. A tool that
+// groups expected answers as the run tells them apart keys them by it.
+constexpr char compared_byte(char c) {
+    return upper_case(c);
+}
+
+// Whether a typed answer (a C string of at most typed_answer_size - 1
+// bytes) equals an expected-answer line, as an IF compares them.
+bool answer_matches(const char* typed, const program_line& expected);
+
+// Why no typed answer can ever equal an expected-answer line.
+enum class never_matched : std::uint8_t {
+    no,              // some typed answer equals it
+    cut,             // the slot is full without a newline: the line went on in the next slot
+    no_line_end,     // the file ends inside the line, so the slot holds no newline
+    nul_byte,        // a NUL byte before the newline, which no typed answer holds
+    untypable_byte,  // a control byte that the console takes as no typed character
+};
+never_matched why_never_matched(const program_line& expected);
+
+// The lines of the IF at if_line: the expected answer, and the conclusion
+// the IF records for each outcome.
+constexpr std::int32_t expected_answer_line(std::int32_t if_line) {
+    return if_line + 1;
+}
+constexpr std::int32_t recorded_line(std::int32_t if_line, bool matched) {
+    return if_line + (matched ? 3 : 2);
 }
 
 // A line of the table; a number outside it reads as an empty line.
@@ -185,5 +241,10 @@ inline const program_line& consultation_line(const consultation& run, std::int32
 // The file's line a slot came from (the read that met the end of the data
 // counts as the line after the last); 0 past the loaded slots.
 std::int32_t file_line(const consultation& run, std::int32_t slot);
+
+// The last slot that holds data from the file, 0 for none: the read that
+// met the end of the data after a final line end stored nothing. A line
+// after it lies past the end of the file, and reads as an empty line.
+std::int32_t last_data_slot(const consultation& run);
 
 }  // namespace mq::quil

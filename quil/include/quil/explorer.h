@@ -61,12 +61,14 @@ struct explored_line {
     bool passed_over : 1;        // ...and finds no keyword line, so nothing happens
     bool if_before_ask : 1;      // an IF carried out here before any ASK
     bool duplicate_if : 1;       // an IF whose expected answer an earlier IF after the same ASK had
+    bool adds_conclusion : 1;    // an IF that records a conclusion no IF since the last ASK recorded
     bool screen_overflow : 1;    // a PRINT or ASK writing on the answer row or below since the last
                                  // CLS
     bool repeated_question : 1;  // an ASK whose question text was asked before on the path
     bool answer_compared : 1;    // an ASK whose answer some IF compares
-    std::uint8_t if_outcomes;    // an IF here: bit 0 when it turned an answer down, bit 1 when
-                                 // it matched one
+    bool too_many_conclusions : 1;  // a CONCLUSIONS reached with more than conclusion_rows recorded
+    bool if_differed : 1;        // an IF here that turned an answer down
+    bool if_matched : 1;         // an IF here that matched one
 };
 
 // One answer of a witness: the question it answers and the text to type.
@@ -87,7 +89,7 @@ class exploration {
                    : never;
     }
     bool if_branch(std::int32_t if_slot, bool matched) const {
-        return (line(if_slot).if_outcomes >> (matched ? 1 : 0)) & 1;
+        return matched ? line(if_slot).if_matched : line(if_slot).if_differed;
     }
     // The answers, one per ASK on the path in order, that take the IF at
     // if_slot to that outcome when a concrete run is fed them; empty when
@@ -115,7 +117,7 @@ class exploration {
         std::int32_t value;          // the expected answer it equals; -1 for the other answer
     };
     // The answers that first took an IF to one outcome; one for each bit of
-    // if_outcomes, in the order found. The first call of witness() sorts
+    // outcome of each IF, in the order found. The first call of witness() sorts
     // them by slot and outcome: mq check asks for none, and skips the sort.
     struct branch_witness {
         std::int32_t branch;  // the IF's slot, twice, and 1 for the matching outcome

@@ -1,7 +1,8 @@
-// Reading a program file whole, for the tools that look at a program without
-// running it: the checker, the lister and the external edit. They read the
-// file the way the runner's loader does, and can tell where each loaded
-// line came from.
+// Reading a program file: the one way the runner and every tool open and
+// load one, with one limit (the lines the runner's table holds) and one set
+// of reasons for a refusal. The tools that look at a program's bytes as well
+// (the checker, the lister, the external edit) get them from the same read
+// and can tell where each loaded line came from.
 #pragma once
 
 #include <cstddef>
@@ -18,19 +19,42 @@ namespace mq::quil {
 // file or directory", "is a directory", "is not a regular file").
 int open_program_file(const char* path, std::string& reason);
 
-// The most bytes the tools read of a program file: a file of as many lines
-// as the runner holds, each of 38 characters and CR LF, takes 1.28 MB.
+// The most bytes after the Ctrl-Z that ends a program's data that the tools
+// keep. The data itself is bounded by the table: every byte of it but CR
+// takes room in a slot.
 inline constexpr std::size_t max_program_file_bytes = std::size_t{8} << 20;
 
 struct consultation;
 
-// Reads the whole file at path into bytes, in bounded memory. False with a
-// reason as above; a file of more lines than the runner holds is refused
-// with the runner's reason (too_long_reason()) as soon as that shows, and
-// one of more than max_program_file_bytes bytes is refused too. With loaded
-// set, the program is also loaded into it, as the runner loads it.
-bool read_program_file(const char* path, std::string& bytes, std::string& reason,
-                       consultation* loaded = nullptr);
+// What reading a program file gives.
+enum class program_read : std::uint8_t {
+    loaded,
+    cannot_open,  // missing or not permitted: the reason says
+    not_regular,  // a directory, a FIFO, a device
+    too_long,     // more lines than the runner holds
+    read_failed,  // a read failed before the end of the data
+    tail_too_long,  // more than max_program_file_bytes after the Ctrl-Z, where every byte is wanted
+};
+
+// What a tool keeps of the file's bytes.
+enum class kept_bytes : std::uint8_t {
+    none,  // the load alone, as the runner makes it
+    data,  // the data, and of what follows a Ctrl-Z up to max_program_file_bytes
+    all,   // every byte: refused when more than max_program_file_bytes follow a Ctrl-Z
+};
+
+// Reads the program file at path and loads it into run, which is cleared
+// first, as the runner loads it; with keep other than none, its bytes go to
+// bytes as well. A run of CR bytes is kept as two of them: the loader drops
+// every CR, and a CR is seen only for whether a line feed follows it, so a
+// file of millions of them and a short program is read in little memory.
+// Anything but loaded comes with a reason that reads after the file's name.
+program_read read_program(const char* path, consultation& run, std::string& reason,
+                          kept_bytes keep = kept_bytes::none, std::string* bytes = nullptr);
+
+// Every byte of the file at path (kept_bytes::all) into bytes, loaded into
+// a table of the tools' own; false with the reason.
+bool read_program_file(const char* path, std::string& bytes, std::string& reason);
 
 // "program too long to run: the runner holds 32000 lines"
 std::string too_long_reason();

@@ -22,6 +22,8 @@ namespace mq {
 
 // A Ctrl-Z byte ends the data of a text file: nothing after it is read.
 inline constexpr char end_of_data = 26;
+// The byte a reader drops wherever it stands: a carriage return.
+inline constexpr char dropped_byte = '\r';
 
 // Where the bytes come from: a file, or memory in tests and fuzzers.
 class byte_source {
