@@ -121,7 +121,7 @@ grep -q '^  help \[COMMAND\]' "$tmp/general" && grep -q '^  --version' "$tmp/gen
     fail "mq --help does not list help and --version: $(cat "$tmp/general")"
 grep -qx 'Usage: mq run PROGRAM \[--answers FILE\] \[--format text|json\] \[--explain\] \[--trace\]' \
     "$tmp/run.help" || fail "mq run --help: $(head -1 "$tmp/run.help")"
-grep -qx 'Usage: mq test PROGRAM \[--coverage\] \[--format text|tap|junit\] \[--case CASE\] \[--trace\] | --generate' \
+grep -qx 'Usage: mq test PROGRAM \[--coverage\] \[--format text|tap|junit\] \[--case CASE\] \[--trace\] | --generate | --record CASE' \
     "$tmp/test.help" ||
     fail "mq test --help: $(head -1 "$tmp/test.help")"
 
