@@ -143,10 +143,11 @@ stage examine_line() {
 stage show_conclusions() {
     draw_title_frame();
     state.output_row = quil::first_output_row;
-    for (std::int32_t j = 1; j < state.next_conclusion; ++j) {
-        write_line_at(5, state.output_row, state.conclusions[j]);
-        ++state.output_row;
-    }
+    // Each conclusion on the next row; a list longer than the screen
+    // scrolls, and only what stays on it is stored.
+    const std::int32_t listed = state.next_conclusion - 1;
+    write_rows(5, state.output_row, state.conclusions[1], sizeof(quil::program_line), listed);
+    state.output_row += listed;
     write_at(1, 25, press_a_key);
     if (wait_for_key() == key_end_of_input) return stage::finished;
     move_cursor(1, 25);
