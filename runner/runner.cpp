@@ -61,7 +61,12 @@ class screen_events final : public quil::consultation_events {
         write_at(5, quil::answer_row, answer_guide);
         set_text_colour(colour_white);
         move_cursor(5, quil::answer_row);
-        if (!read_line(answer, quil::typed_answer_size, line_kind::answer)) return false;
+        set_line_help(show_why_page);
+        const bool taken = read_line(answer, quil::typed_answer_size, line_kind::answer);
+        set_line_help(nullptr);
+        if (!taken) return false;
+        if (state.answers_given < max_answers)
+            std::memcpy(state.given_answers[state.answers_given], answer, quil::typed_answer_size);
         move_cursor(1, 25);
         write_spaces(47);
         return true;
