@@ -359,7 +359,9 @@ int record_command(const char* name, const char* case_name, std::FILE* in, std::
     }
 
     const bool at_terminal = isatty(fileno(in)) != 0;
-    terminal_prompt prompt(fileno(in), out);
+    // The prompts and their echo go to the terminal: standard error when
+    // the output goes elsewhere.
+    terminal_prompt prompt(fileno(in), isatty(fileno(out)) != 0 ? out : err);
     recording_events events(in, out, at_terminal ? &prompt : nullptr);
     const run_ending how = consult_to_end(run, events);
     if (events.interrupted) {
