@@ -110,7 +110,7 @@ TEST_F(WhyPage, APageTooLongIsPagedAndAnAnswerOfAQuestionMarkIsAnAnswer) {
     // Twelve conclusions before the question: more lines than one page holds.
     std::string bytes;
     for (int i = 0; i < 12; ++i)
-        bytes += saved({"IF", "", "no", "C" + std::to_string(i)});
+        bytes += saved({"IF", "", "no", std::string("C").append(std::to_string(i))});
     write_file("p.MQP", bytes + saved({"ASK", "Sure?", "IF", "?", "no", "yes", "CONCLUSIONS"}));
     presenting_console con;
     con.line("p").pause().type("\x1bOP").pause().type("a").pause().type("b").pause();
