@@ -100,6 +100,10 @@ class explorer_events final : public consultation_events {
     }
 
     bool ask(const program_line&, char* answer) override {
+        // Exploring from one question, the next one ends the path: its
+        // answer is another.
+        if (e_.until_next_ask_ && asked_) return false;
+        asked_ = true;
         const std::int32_t asked = run_.current_line;
         line(asked).operand |= bit(operand_role::question);
         const std::int32_t q = text_id(asked);
@@ -409,10 +413,49 @@ class explorer_events final : public consultation_events {
     std::vector<text_id_type> conclusion_id_;
     static_assert(program_slots + 8 < INT16_MAX);
     std::int32_t ask_slot_ = 0;
+    bool asked_ = false;  // some pass carried out an ASK
 };
 
 exploration::exploration(consultation& run) {
     explore(run);
+}
+
+exploration::exploration(consultation& run, std::int32_t ask_line)
+    : start_line_(ask_line), until_next_ask_(true) {
+    explore(run);
+}
+
+std::vector<comparing_if> ifs_comparing_answer(consultation& run, std::int32_t ask_line) {
+    // What the exploration's passes change of run, kept to be put back:
+    // each pass starts at conclusion 1 and records at most one.
+    const std::int32_t current_line = run.current_line;
+    const std::int32_t answers_given = run.answers_given;
+    const std::int32_t last_question_line = run.last_question_line;
+    const std::int32_t next_conclusion = run.next_conclusion;
+    char typed_answer[typed_answer_size];
+    std::memcpy(typed_answer, run.typed_answer, sizeof typed_answer);
+    program_line first_conclusion;
+    std::memcpy(first_conclusion, run.conclusions[1], sizeof first_conclusion);
+    const conclusion_source first_source = run.sources[1];
+
+    std::vector<comparing_if> found;
+    if (is_keyword_line(consultation_line(run, ask_line), keyword_text(keyword::ask))) {
+        const exploration paths(run, ask_line);
+        for (std::int32_t slot = ask_line; slot < paths.next_line(); ++slot) {
+            const explored_line& here = paths.line(slot);
+            if ((here.carried_out & bit(keyword::if_answer)) == 0) continue;
+            found.push_back({slot, here.if_matched, here.if_differed});
+        }
+    }
+
+    run.current_line = current_line;
+    run.answers_given = answers_given;
+    run.last_question_line = last_question_line;
+    run.next_conclusion = next_conclusion;
+    std::memcpy(run.typed_answer, typed_answer, sizeof typed_answer);
+    std::memcpy(run.conclusions[1], first_conclusion, sizeof first_conclusion);
+    run.sources[1] = first_source;
+    return found;
 }
 
 void exploration::explore(consultation& run) {
@@ -480,13 +523,15 @@ void exploration::explore(consultation& run) {
         if (result == step_result::next_line) add_next(run.current_line);
         return could_match;
     };
-    if (last_line > 1) {
-        bucket_of(1, answer_kind::none).states.push_back({state{}, -1});
+    if (last_line > start_line_) {
+        state first;
+        first.line = start_line_;
+        bucket_of(start_line_, answer_kind::none).states.push_back({first, -1});
         pending = 1;
     } else {
         past_end_reached_ = true;
     }
-    for (; pending > 0; ++line) {
+    for (line = start_line_; pending > 0; ++line) {
         // Passes add only to later lines, so the buckets hold still meanwhile.
         for (waiting_states<work>& bucket : waiting[static_cast<std::size_t>(line & (ring - 1))]) {
             for (const work& w : bucket.states) {

@@ -61,7 +61,12 @@ class screen_events final : public quil::consultation_events {
         write_at(5, quil::answer_row, answer_guide);
         set_text_colour(colour_white);
         move_cursor(5, quil::answer_row);
-        if (!read_line(answer, quil::typed_answer_size, line_kind::answer)) return false;
+        set_line_help(show_why_page);
+        const bool taken = read_line(answer, quil::typed_answer_size, line_kind::answer);
+        set_line_help(nullptr);
+        if (!taken) return false;
+        if (state.answers_given < max_answers)
+            std::memcpy(state.given_answers[state.answers_given], answer, quil::typed_answer_size);
         move_cursor(1, 25);
         write_spaces(47);
         return true;
@@ -143,10 +148,11 @@ stage examine_line() {
 stage show_conclusions() {
     draw_title_frame();
     state.output_row = quil::first_output_row;
-    for (std::int32_t j = 1; j < state.next_conclusion; ++j) {
-        write_line_at(5, state.output_row, state.conclusions[j]);
-        ++state.output_row;
-    }
+    // Each conclusion on the next row; a list longer than the screen
+    // scrolls, and only what stays on it is stored.
+    const std::int32_t listed = state.next_conclusion - 1;
+    write_rows(5, state.output_row, state.conclusions[1], sizeof(quil::program_line), listed);
+    state.output_row += listed;
     write_at(1, 25, press_a_key);
     if (wait_for_key() == key_end_of_input) return stage::finished;
     move_cursor(1, 25);

@@ -125,6 +125,7 @@ constexpr option_entry test_options_table[] = {
     {"--case", "CASE", "run only the case named CASE"},
     {"--trace", nullptr, "follow each case with its trace, as mq run --trace shows it"},
     {"--mutate", nullptr, "run the cases against small changes of the program"},
+    {"--record", "CASE", "run a consultation and append it to PROGRAM.MQT as the case CASE"},
 };
 
 [[gnu::format(printf, 2, 3)]] int wrong_arguments(const char* command, const char* format, ...);
@@ -143,6 +144,14 @@ int test_main(const command_line& line) {
     options.case_name = value_of(line, 3);
     options.trace = value_of(line, 4) != nullptr;
     options.mutate = value_of(line, 5) != nullptr;
+    if (const char* recorded = value_of(line, 6); recorded != nullptr) {
+        for (const int other : {0, 1, 2, 3, 4, 5}) {
+            if (value_of(line, other) == nullptr) continue;
+            return wrong_arguments("test", "options '%s' and '--record' exclude each other",
+                                   test_options_table[other].name);
+        }
+        return record_command(options.name, recorded, stdin, stdout, stderr);
+    }
     if (options.generate) {
         for (const int other : {0, 2, 3, 4, 5}) {
             if (value_of(line, other) == nullptr) continue;
@@ -203,7 +212,8 @@ constexpr subcommand subcommands[] = {
      run_options_table, run_main},
     {"test",
      "PROGRAM [--coverage] [--format text|tap|junit] [--case CASE] [--trace] | --generate\n"
-     "   or: mq test PROGRAM --mutate [--format text|json] [--case CASE]",
+     "   or: mq test PROGRAM --mutate [--format text|json] [--case CASE]\n"
+     "   or: mq test PROGRAM --record CASE",
      "run the test cases of PROGRAM.MQT against it",
      "Run every case of PROGRAM.MQT, the program's test cases beside it, and\n"
      "write PASS or FAIL for each, then the counts (or the same as TAP or\n"

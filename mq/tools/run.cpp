@@ -13,6 +13,7 @@
 #include "consult.h"
 #include "mq/tools.h"
 #include "quil/consultation.h"
+#include "quil/explorer.h"
 #include "quil/program_reader.h"
 #include "toolkit/cp437.h"
 
@@ -70,6 +71,7 @@ class answer_events final : public quil::consultation_events {
     // and each line it passes over, with what the step did.
     void carried_out(const quil::consultation&, std::int32_t slot, quil::keyword k) override {
         if (tracing) trace.push_back({slot, false, k, {}, 0, false, 0});
+        if (k == quil::keyword::ask) asks.push_back(slot);
     }
     void passed_over(const quil::consultation& run, std::int32_t slot) override {
         if (tracing) {
@@ -90,6 +92,7 @@ class answer_events final : public quil::consultation_events {
     }
 
     std::vector<std::string> given;  // every answer taken, as the runner stores it
+    std::vector<std::int32_t> asks;  // the keyword line of each ASK carried out
     bool tracing = false;
     std::vector<trace_step> trace;
 
@@ -329,6 +332,108 @@ void write_trace_json(std::string& out, const quil::consultation& run,
     }
 }
 
+// ---- Why each question was asked ------------------------------------------
+
+// One question answered in the run, and what its answer decides: the IFs
+// that compare it on some path up to the next question, as the engine
+// explores them from that ASK.
+struct question_why {
+    std::int32_t question_slot;
+    std::int32_t number;  // which answer, from 1
+    std::vector<quil::comparing_if> ifs;
+    std::int32_t conclusions_before;  // how many were recorded before the answer
+};
+
+std::vector<question_why> questions_why(quil::consultation& run, const answer_events& events) {
+    std::vector<question_why> all;
+    for (std::size_t i = 0; i < events.given.size() && i < events.asks.size(); ++i) {
+        question_why q = {events.asks[i] + 1, static_cast<std::int32_t>(i + 1),
+                          quil::ifs_comparing_answer(run, events.asks[i]), 0};
+        while (q.conclusions_before + 1 < run.next_conclusion &&
+               run.sources[q.conclusions_before + 1].answer_number < q.number)
+            ++q.conclusions_before;
+        all.push_back(std::move(q));
+    }
+    return all;
+}
+
+void write_why_text(std::string& out, const quil::consultation& run,
+                    const std::vector<question_why>& all, const std::vector<std::string>& given) {
+    if (all.empty()) return;
+    out += "Why each question was asked:\n";
+    for (const question_why& q : all) {
+        out += "  The question on line " + std::to_string(quil::file_line(run, q.question_slot)) +
+               ", " + quoted_utf8(text_of(quil::consultation_line(run, q.question_slot))) +
+               ", answered " + quoted_utf8(given[static_cast<std::size_t>(q.number - 1)]) + ":\n";
+        if (q.ifs.empty())
+            out += "    no IF compares the answer before the next question or the end\n";
+        for (const quil::comparing_if& c : q.ifs) {
+            out += "    the IF on line " + std::to_string(quil::file_line(run, c.if_line)) +
+                   " expects " +
+                   quoted_utf8(text_of(
+                       quil::consultation_line(run, quil::expected_answer_line(c.if_line)))) +
+                   ":\n";
+            for (const bool matched : {true, false}) {
+                const std::int32_t slot = quil::recorded_line(c.if_line, matched);
+                out += matched ? "      a matching answer " : "      a differing answer ";
+                if (!(matched ? c.can_match : c.can_differ)) {
+                    out += "cannot come here\n";
+                    continue;
+                }
+                out += "records " + place_of_line(run, slot) + " " +
+                       quoted_utf8(text_of(quil::consultation_line(run, slot))) + "\n";
+            }
+        }
+        if (q.conclusions_before == 0) {
+            out += "    no conclusion was recorded before it\n";
+            continue;
+        }
+        out += q.conclusions_before == 1
+                   ? std::string("    recorded before it: the first conclusion above\n")
+                   : "    recorded before it: the first " + std::to_string(q.conclusions_before) +
+                         " conclusions above\n";
+    }
+}
+
+void write_why_json(std::string& out, const quil::consultation& run,
+                    const std::vector<question_why>& all, const std::vector<std::string>& given) {
+    out += ",\"questions\":[";
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const question_why& q = all[i];
+        if (i > 0) out += ',';
+        out +=
+            "{\"line\":" + std::to_string(quil::file_line(run, q.question_slot)) + ",\"question\":";
+        json_string(out, text_of(quil::consultation_line(run, q.question_slot)));
+        out += ",\"answer\":";
+        json_string(out, given[static_cast<std::size_t>(q.number - 1)]);
+        out += ",\"compared_by\":[";
+        for (std::size_t k = 0; k < q.ifs.size(); ++k) {
+            const quil::comparing_if& c = q.ifs[k];
+            if (k > 0) out += ',';
+            out += "{\"if_line\":" + std::to_string(quil::file_line(run, c.if_line)) +
+                   ",\"expected\":";
+            json_string(
+                out, text_of(quil::consultation_line(run, quil::expected_answer_line(c.if_line))));
+            for (const bool matched : {true, false}) {
+                out += matched ? ",\"on_match\":" : ",\"on_differ\":";
+                if (!(matched ? c.can_match : c.can_differ)) {
+                    out += "null";
+                    continue;
+                }
+                const std::int32_t slot = quil::recorded_line(c.if_line, matched);
+                const std::int32_t line = line_in_file(run, slot);
+                out += "{\"conclusion\":";
+                json_string(out, text_of(quil::consultation_line(run, slot)));
+                out +=
+                    ",\"line\":" + (line != 0 ? std::to_string(line) : std::string("null")) + "}";
+            }
+            out += '}';
+        }
+        out += "],\"conclusions_before\":" + std::to_string(q.conclusions_before) + "}";
+    }
+    out += ']';
+}
+
 // Every line of text indented by four spaces.
 std::string indented(std::string_view text) {
     std::string out;
@@ -371,9 +476,17 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
     }
 
     const std::vector<reached> all = conclusions_reached(run, events.given);
+    std::vector<question_why> why;
+    if (options.explain) why = questions_why(run, events);
     std::string text;
     if (options.format == run_format::json) {
         write_json(text, file, events.given, all, how);
+        if (options.explain) {
+            // Why each question was asked joins the object after its conclusions.
+            text.resize(text.size() - 2);  // "}\n"
+            write_why_json(text, run, why, events.given);
+            text += "}\n";
+        }
         if (options.trace) {
             // The trace joins the object as its last member.
             text.resize(text.size() - 2);  // "}\n"
@@ -385,6 +498,7 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
         if (options.trace) write_trace_text(text, run, events.trace, events.given);
         std::string listed;
         if (how == run_ending::conclusions) write_text(listed, all, options.explain);
+        if (how == run_ending::conclusions) write_why_text(listed, run, why, events.given);
         // Under the trace, the conclusions are indented as part of it.
         text += options.trace ? indented(listed) : listed;
     }

@@ -135,7 +135,7 @@ grep -q '^  help \[COMMAND\]' "$tmp/general" && grep -q '^  --version' "$tmp/gen
 grep -qx 'Usage: mq run PROGRAM \[--answers FILE\] \[--format text|json\] \[--explain\] \[--trace\]' \
     "$tmp/run.help" || fail "mq run --help: $(head -1 "$tmp/run.help")"
 grep -qx 'Usage: mq test PROGRAM \[--coverage\] \[--format text|tap|junit\] \[--case CASE\] \[--trace\] | --generate' \
-    "$tmp/test.help" ||
+    "$tmp/test.help" && grep -qx '   or: mq test PROGRAM --record CASE' "$tmp/test.help" ||
     fail "mq test --help: $(head -1 "$tmp/test.help")"
 
 # mq(1)'s OPTIONS section names every option that a command's help lists,

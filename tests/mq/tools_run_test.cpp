@@ -311,7 +311,13 @@ TEST_F(MqRun, ExplainSaysWhichQuestionAnswerAndExpectedAnswerLedToEachConclusion
               "  The question on line 8, \"Colour?\", was answered \"RED\".\n"
               "  The IF on line 9 expected \"red\" (line 10).\n"
               "  The answer matches it (letter case aside), so the IF recorded the\n"
-              "  conclusion for a matching answer, line 12.\n");
+              "  conclusion for a matching answer, line 12.\n"
+              "Why each question was asked:\n"
+              "  The question on line 8, \"Colour?\", answered \"RED\":\n"
+              "    the IF on line 9 expects \"red\":\n"
+              "      a matching answer records line 12 \"red\"\n"
+              "      a differing answer records line 11 \"not red\"\n"
+              "    recorded before it: the first conclusion above\n");
 }
 
 // An expected answer no typed answer can equal, and a conclusion past the
@@ -323,18 +329,19 @@ TEST_F(MqRun, ExplainSaysWhyAnExpectedAnswerCanNeverMatchAndWhereALineIsMissing)
     std::ofstream("a.txt") << x39 << "\n";
     const tool_result cut = mq_run("cut", "a.txt", run_format::text, true);
     EXPECT_EQ(cut.status, 0) << cut.err;
-    EXPECT_EQ(
-        cut.out,
-        "\n"
-        "  The question on line 2, \"Q\", was answered \"" +
-            x39 +
-            "\".\n"
-            "  The IF on line 3 expected \"" +
-            x39 +
-            "\" (line 4).\n"
-            "  No answer can ever match it: its line is longer than the 38 characters a line "
-            "holds, so its newline went to the next line of the table.\n"
-            "  So the IF recorded the conclusion for a differing answer, the rest of line 4.\n");
+    EXPECT_EQ(cut.out,
+              "\n"
+              "  The question on line 2, \"Q\", was answered \"" + x39 + "\".\n"
+              "  The IF on line 3 expected \"" + x39 + "\" (line 4).\n"
+              "  No answer can ever match it: its line is longer than the 38 characters a line "
+              "holds, so its newline went to the next line of the table.\n"
+              "  So the IF recorded the conclusion for a differing answer, the rest of line 4.\n"
+              "Why each question was asked:\n"
+              "  The question on line 2, \"Q\", answered \"" + x39 + "\":\n"
+              "    the IF on line 3 expects \"" + x39 + "\":\n"
+              "      a matching answer cannot come here\n"
+              "      a differing answer records the rest of line 4 \"\"\n"
+              "    no conclusion was recorded before it\n");
     const tool_result json = mq_run("cut", "a.txt", run_format::json);
     EXPECT_NE(json.out.find("\"matched\":false,\"never_matches\":\"its line is longer"),
               std::string::npos)

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/runner/runner_fixture.h"
 #include "toolkit/backend.h"
 #include "toolkit/console.h"
+#include "toolkit/screen.h"
 #include "toolkit/script.h"
 
 namespace mq::runner {
@@ -447,6 +449,55 @@ TEST_F(Runner, ALongListOfConclusionsScrolls) {
     EXPECT_EQ(row(listing, 23), "C31");
     EXPECT_EQ(row(listing, 24), "C32");
     EXPECT_EQ(row(listing, 25), press_a_key);
+}
+
+// However long the list and whatever its texts hold (bells, backspaces, cut
+// lines that leave the cursor mid-row and wrap), the conclusions screen is
+// the one that writing every conclusion in turn gives, cell for cell, with
+// the cursor and the bells.
+TEST_F(Runner, ConclusionsScreenIsTheOneEveryWriteInTurnGives) {
+    const std::string shapes[] = {
+        "C", "", "\a bell", "tab\bback", std::string(45, 'x'), std::string(38, 'y')};
+    std::vector<int> counts = {301};
+    for (int count = 17; count <= 60; ++count)
+        counts.push_back(count);
+    for (const int count : counts) {
+        std::string bytes;
+        std::vector<std::string> listed;
+        for (int i = 0; i < count; ++i) {
+            std::string text = shapes[i % 6];
+            if (text.size() < 30) text += std::to_string(i);
+            bytes += saved({"IF", "", "F", text});
+            listed.push_back(text.substr(0, 39) + (text.size() < 39 ? "\n" : ""));
+        }
+        write_file("p.MQP", bytes + saved({"CONCLUSIONS"}));
+        screen_grid shown;
+        int bells = 0;
+        {
+            script_console con;
+            con.line("p").type(" ");
+            run_runner();
+            ASSERT_EQ(con.waits().size(), 2u);
+            shown = con.waits()[1];
+            bells = con.bells();
+        }
+        script_console reference;
+        set_text_colour(colour_white);  // as the run screen leaves it
+        draw_title_frame();
+        for (int i = 0; i < count; ++i) {
+            move_cursor(5, 6 + i);
+            write_text("%s", listed[static_cast<std::size_t>(i)]);
+        }
+        write_at(1, 25, press_a_key.c_str());
+        const screen_grid& want = console_grid();
+        for (int r = 1; r <= screen_rows; ++r) {
+            for (int c = 1; c <= screen_columns; ++c)
+                ASSERT_EQ(shown.at(c, r), want.at(c, r)) << count << " at " << c << ", " << r;
+        }
+        EXPECT_EQ(shown.cursor_column, want.cursor_column) << count;
+        EXPECT_EQ(shown.cursor_row, want.cursor_row) << count;
+        EXPECT_EQ(bells, reference.bells()) << count;
+    }
 }
 
 // ---- The end of input -----------------------------------------------------

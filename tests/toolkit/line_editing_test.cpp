@@ -3,6 +3,8 @@
 // cursor.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +256,33 @@ TEST(LineHistory, KeepsTheNewestLinesWhenItsMemoryIsFull) {
     EXPECT_EQ(history.line(1), big + 'z');
     history.add(std::string(line_history::max_bytes + 1, 'c'));  // larger than the memory
     EXPECT_EQ(history.count(), 2);
+}
+
+// Many lines of many lengths, round and round the history's memory: it
+// keeps exactly the newest lines that the limits of lines and bytes allow.
+TEST(LineHistory, KeepsTheSameLinesAsAListWithItsLimitsWould) {
+    line_history history;
+    std::deque<std::string> kept;
+    std::size_t bytes = 0;
+    unsigned seed = 7;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t length = 1 + (seed >> 16) % (i % 7 == 0 ? 9000 : 300);
+        const std::string line =
+            std::to_string(i) + std::string(length, static_cast<char>('a' + i % 26));
+        history.add(line);
+        while (kept.size() == line_history::max_lines ||
+               (!kept.empty() && bytes + line.size() > line_history::max_bytes)) {
+            bytes -= kept.front().size();
+            kept.pop_front();
+        }
+        kept.push_back(line);
+        bytes += line.size();
+        ASSERT_EQ(history.count(), static_cast<int>(kept.size())) << i;
+        for (int age = 0; age < history.count(); ++age)
+            ASSERT_EQ(history.line(age), kept[kept.size() - 1 - static_cast<std::size_t>(age)])
+                << i << " age " << age;
+    }
 }
 
 // ---- Completion -----------------------------------------------------------

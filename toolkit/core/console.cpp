@@ -33,6 +33,8 @@ struct console_state {
     // The wait under way takes Ctrl-C as a key of its own.
     bool ctrl_c_is_key = false;
     bool line_cut = false;  // the last line read did not fit
+    line_help help = nullptr;
+    screen_grid under_help;  // the screen a help page covers, put back after it
 };
 
 console_state console;
@@ -139,6 +141,10 @@ void move_cursor(int column, int row) {
     grid_move(console.grid, column, row);
 }
 
+void set_line_help(line_help help) {
+    console.help = help;
+}
+
 bool input_ended() {
     return console.ended;
 }
@@ -176,7 +182,21 @@ bool read_edited_line(char* buffer, int capacity, line_history* history, const n
     console.editor.start(console.grid, capacity, history, names);
     bool complete = false;
     for (;;) {
-        const int key = next_key();
+        int key = next_key();
+        if (key == 0 && console.help != nullptr) {
+            // The decoder queues an extended key's scan code with its 0.
+            const int scan_code = next_key();
+            if (scan_code == scan_f1) {
+                console.under_help = console.grid;
+                console.help();
+                const int bells = console.grid.pending_bells;
+                console.grid = console.under_help;
+                console.grid.pending_bells = bells;
+                continue;
+            }
+            console.editor.feed(0);
+            key = scan_code;
+        }
         if (key == key_end_of_input) {
             // From a file, a last line without a line end is still a line.
             complete = console.backend != nullptr && console.backend->line_mode() &&

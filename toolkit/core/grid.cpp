@@ -7,17 +7,19 @@
 namespace mq {
 namespace {
 
-// Every one of count cells becomes c: eight cells at a time copied from a
-// block of eight, the rest one by one.
+// Every one of count cells (at most a row) becomes c: copied from a row of
+// c kept from the last fill, made afresh only when c changes. The screens
+// blank and fill with the same cell over and over (a cleared screen, a run
+// of spaces), so this is nearly always one copy.
 void fill_cells(cell* cells, int count, cell c) {
-    cell block[8];
-    for (cell& b : block)
-        b = c;
-    int at = 0;
-    for (; at + 8 <= count; at += 8)
-        std::memcpy(cells + at, block, sizeof block);
-    for (; at < count; ++at)
-        cells[at] = c;
+    static cell row[screen_columns];  // each a default cell to begin with
+    static cell row_of;
+    if (!(row_of == c)) {
+        for (cell& r : row)
+            r = c;
+        row_of = c;
+    }
+    std::memcpy(cells, row, sizeof(cell) * static_cast<std::size_t>(count));
 }
 
 void fill_row(screen_grid& grid, int row) {
@@ -42,8 +44,10 @@ void grid_reset(screen_grid& grid) {
 }
 
 void grid_clear(screen_grid& grid) {
-    for (int row = 1; row <= screen_rows; ++row)
-        fill_row(grid, row);
+    // The first row filled, then each row copied from the one above.
+    fill_row(grid, 1);
+    for (int row = 1; row < screen_rows; ++row)
+        std::memcpy(grid.cells[row], grid.cells[0], sizeof grid.cells[0]);
     grid.cursor_column = 1;
     grid.cursor_row = 1;
 }
@@ -98,15 +102,51 @@ void grid_write(screen_grid& grid, const char* text, std::size_t length) {
         cell* into = &grid.cells[grid.cursor_row - 1][grid.cursor_column - 1];
         const unsigned char fg = grid.fg;
         const unsigned char bg = grid.bg;
+        // The run's length first, then its cells in one loop without a
+        // test, which the compiler unrolls.
+        const unsigned char* from = bytes + at;
         std::size_t run = 0;
-        for (; run < most; ++run) {
-            const unsigned char byte = bytes[at + run];
-            if (byte <= '\r' && acts(byte)) break;
-            into[run] = cell{byte, fg, bg};
-        }
+        while (run < most && !(from[run] <= '\r' && acts(from[run])))
+            ++run;
+        for (std::size_t i = 0; i < run; ++i)
+            into[i] = cell{from[i], fg, bg};
         at += run;
         grid.cursor_column += static_cast<int>(run);
         if (grid.cursor_column > screen_columns) line_feed(grid);
+    }
+}
+
+grid_course grid_course_of(const screen_grid& grid) {
+    return {grid.cursor_column, grid.cursor_row};
+}
+
+void grid_follow(grid_course& course, const char* text, std::size_t length) {
+    const auto line_feed_course = [&] {
+        course.column = 1;
+        if (course.row < screen_rows) {
+            ++course.row;
+        } else {
+            ++course.scrolls;
+        }
+    };
+    for (std::size_t at = 0; at < length; ++at) {
+        switch (static_cast<unsigned char>(text[at])) {
+            case '\n':
+                line_feed_course();
+                break;
+            case '\r':
+                course.column = 1;
+                break;
+            case '\b':
+                if (course.column > 1) --course.column;
+                break;
+            case '\a':
+                ++course.bells;
+                break;
+            default:
+                if (++course.column > screen_columns) line_feed_course();
+                break;
+        }
     }
 }
 

@@ -52,8 +52,11 @@ void line_editor::start(screen_grid& grid, int capacity, line_history* history,
     // stands: it never scrolls the screen.
     start_ = (grid.cursor_row - 1) * screen_columns + grid.cursor_column - 1;
     limit_ = std::min(limit_, grid_cells - 1 - start_);
-    for (int i = 0; i < limit_; ++i)
-        under_[i] = cell_at(grid, start_ + i);
+    // The grid's rows lie one after another, so the cells the echo may
+    // cover are one run from start_ on.
+    if (limit_ > 0)
+        std::memcpy(under_, &grid.cells[0][0] + start_,
+                    sizeof(cell) * static_cast<std::size_t>(limit_));
     length_ = 0;
     cursor_ = 0;
     recalled_ = -1;
@@ -321,11 +324,13 @@ void line_editor::recall(int age) {
 }
 
 void line_editor::paint(int from, int old_length) {
+    cell* const echo = &grid_->cells[0][0] + start_;
+    const unsigned char fg = grid_->fg;
+    const unsigned char bg = grid_->bg;
     for (int i = from; i < length_; ++i)
-        cell_at(*grid_, start_ + i) =
-            cell{static_cast<unsigned char>(text_[i]), grid_->fg, grid_->bg};
+        echo[i] = cell{static_cast<unsigned char>(text_[i]), fg, bg};
     for (int i = std::max(from, length_); i < old_length; ++i)
-        cell_at(*grid_, start_ + i) = under_[i];
+        echo[i] = under_[i];
     const int at = start_ + cursor_;
     grid_->cursor_column = at % screen_columns + 1;
     grid_->cursor_row = at / screen_columns + 1;

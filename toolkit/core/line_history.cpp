@@ -1,21 +1,15 @@
 #include "toolkit/line_history.h"
 
-#include <cstring>
-
 namespace mq {
 
 std::string_view line_history::line(int age) const {
-    const int index = count_ - 1 - age;
-    const int begin = index > 0 ? ends_[index - 1] : 0;
-    return std::string_view(bytes_ + begin, static_cast<std::size_t>(ends_[index] - begin));
+    const int index = index_of(age);
+    return std::string_view(bytes_ + begins_[index], static_cast<std::size_t>(lengths_[index]));
 }
 
 void line_history::drop_oldest() {
-    const int first = ends_[0];
-    const int used = ends_[count_ - 1];
-    std::memmove(bytes_, bytes_ + first, static_cast<std::size_t>(used - first));
-    for (int i = 1; i < count_; ++i)
-        ends_[i - 1] = ends_[i] - first;
+    used_ -= lengths_[oldest_];
+    oldest_ = (oldest_ + 1) % max_lines;
     --count_;
 }
 
@@ -23,11 +17,26 @@ void line_history::add(std::string_view line) {
     const int length = static_cast<int>(line.size());
     if (length == 0 || line.size() > max_bytes) return;
     if (count_ > 0 && this->line(0) == line) return;
-    while (count_ == max_lines || (count_ > 0 && ends_[count_ - 1] + length > max_bytes))
+    while (count_ == max_lines || (count_ > 0 && used_ + length > max_bytes))
         drop_oldest();
-    const int begin = count_ > 0 ? ends_[count_ - 1] : 0;
+    int begin = 0;
+    if (count_ > 0) {
+        const int newest = index_of(0);
+        begin = begins_[newest] + lengths_[newest];
+        if (begin + length > static_cast<int>(sizeof bytes_)) begin = 0;
+    }
+    // The oldest lines lie next after the place, in the ring's order: any of
+    // them the new line would cover goes. With twice the room this never
+    // happens in practice; it keeps every kept line whole all the same.
+    while (count_ > 0 && begins_[oldest_] < begin + length &&
+           begin < begins_[oldest_] + lengths_[oldest_])
+        drop_oldest();
     line.copy(bytes_ + begin, line.size());
-    ends_[count_++] = begin + length;
+    const int index = (oldest_ + count_) % max_lines;
+    begins_[index] = begin;
+    lengths_[index] = length;
+    used_ += length;
+    ++count_;
 }
 
 }  // namespace mq

@@ -1,5 +1,8 @@
 #include "toolkit/screen.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "toolkit/backend.h"
 #include "toolkit/grid.h"
 
@@ -16,12 +19,9 @@ constexpr char pointer[] = "\xCC\xCD\xCD\xCD\xCD>";  // ╠════>
 constexpr char pointer_eraser[] = "\xBA     ";       // ║ and five spaces
 constexpr char double_rule = '\xCD';
 
+// A row of the rule glyph, as a text of 80 of them writes it.
 void write_rule() {
-    char rule[81];
-    for (int i = 0; i < 80; ++i)
-        rule[i] = double_rule;
-    rule[80] = '\0';
-    write_text("%s", rule);
+    grid_fill(console_grid(), static_cast<unsigned char>(double_rule), 80);
 }
 
 void write_glyph_at(int column, int row, const char* glyph) {
@@ -33,6 +33,50 @@ void write_glyph_at(int column, int row, const char* glyph) {
 
 void write_spaces(int count) {
     grid_fill(console_grid(), ' ', count);
+}
+
+void write_rows(int column, std::int32_t first_row, const char* texts, std::size_t size,
+                std::int32_t count) {
+    screen_grid& grid = console_grid();
+    const auto text_of = [&](std::int32_t i) {
+        const char* text = texts + static_cast<std::size_t>(i) * size;
+        return std::string_view(text, strnlen(text, size));
+    };
+    const auto moved = [&](grid_course& course, std::int32_t row) {
+        if (column >= 1 && column <= screen_columns && row >= 1 && row <= screen_rows) {
+            course.column = column;
+            course.row = row;
+        }
+    };
+    // The writes followed once for how often they scroll in all...
+    grid_course course = grid_course_of(grid);
+    for (std::int32_t i = 0; i < count; ++i) {
+        moved(course, first_row + i);
+        const std::string_view text = text_of(i);
+        grid_follow(course, text.data(), text.size());
+    }
+    // ...and again up to the first text after which they still scroll a
+    // whole screen away: nothing written before it stays on the screen.
+    const std::int64_t all = course.scrolls;
+    std::int32_t first = 0;
+    course = grid_course_of(grid);
+    for (; first < count; ++first) {
+        grid_course after = course;
+        moved(after, first_row + first);
+        const std::string_view text = text_of(first);
+        grid_follow(after, text.data(), text.size());
+        if (all - after.scrolls < screen_rows) break;
+        course = after;
+    }
+    if (first > 0) {
+        grid.cursor_column = course.column;
+        grid.cursor_row = course.row;
+        grid.pending_bells += course.bells;
+    }
+    for (std::int32_t i = first; i < count; ++i) {
+        move_cursor(column, first_row + i);
+        write_text("%s", text_of(i));
+    }
 }
 
 void write_at(int column, int row, const char* text) {

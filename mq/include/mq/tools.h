@@ -155,6 +155,15 @@ struct test_options {
 // that an answer can tell from it, 1 when one survives or a case fails.
 int test_command(const test_options& options, std::FILE* out, std::FILE* err);
 
+// mq test PROGRAM --record CASE: a consultation of the program, its
+// questions asked at the terminal (or its answers read from in, one a line,
+// when in is no terminal), kept as the case CASE at the end of PROGRAM.MQT.
+// 0 when the case was kept, 1 when it was not (declined, or the answers
+// ended before the run), 2 when a file cannot be read or written or CASE
+// names a case already there, 130 when Ctrl-C stopped it.
+int record_command(const char* name, const char* case_name, std::FILE* in, std::FILE* out,
+                   std::FILE* err);
+
 // mq graph: the consultation as a Graphviz DOT graph. 0, or 2 when the
 // program cannot be read.
 int graph_command(const char* name, std::FILE* out, std::FILE* err);

@@ -80,6 +80,22 @@ struct witness_answer {
     std::string answer;  // code page 437 bytes, at most typed_answer_size - 1
 };
 
+// An IF that compares the answer to one question, and which outcomes some
+// answer can give it there.
+struct comparing_if {
+    std::int32_t if_line;  // the IF's slot
+    bool can_match;        // some answer equals its expected answer
+    bool can_differ;       // some answer differs from it
+};
+
+// The IFs that compare the answer to the ASK whose keyword line is at
+// ask_line, on some path from that ASK until the next ASK or the end of
+// the run, in slot order: the engine run from there with the explorer's
+// rules. run holds the loaded program and may be a consultation under way
+// (at that ASK's prompt, say): it is left exactly as it was. Allocates the
+// exploration's tables.
+std::vector<comparing_if> ifs_comparing_answer(consultation& run, std::int32_t ask_line);
+
 class exploration {
   public:
     explicit exploration(consultation& run);
@@ -114,6 +130,10 @@ class exploration {
 
   private:
     friend class explorer_events;
+    friend std::vector<comparing_if> ifs_comparing_answer(consultation& run,
+                                                          std::int32_t ask_line);
+    // Explores from the ASK at ask_line instead of line 1, until the next ASK.
+    exploration(consultation& run, std::int32_t ask_line);
     struct answer_node {
         std::int32_t parent;         // the answer before it; -1 for none
         std::int32_t question_slot;  // the question it answers
@@ -129,6 +149,8 @@ class exploration {
     };
     void explore(consultation& run);
 
+    std::int32_t start_line_ = 1;     // where the paths begin
+    bool until_next_ask_ = false;     // a path ends at the first ASK after the start
     std::int32_t next_line_ = 0;
     std::vector<explored_line> lines_;
     mutable std::vector<branch_witness> witnesses_;

@@ -25,9 +25,17 @@ enum class stage : std::uint8_t {
 
 // All runner state, zero when the runner starts: the consultation the
 // engine works on, and what the screens add to it.
+// Each ASK takes two lines, its keyword and its question, and a run passes
+// each line once: the most answers a run can take.
+inline constexpr std::int32_t max_answers = quil::program_slots / 2 + 1;
+
 struct runner_state : quil::consultation {
     char program_filename[program_filename_size];
     std::int32_t output_row;  // row of the next PRINT text or ASK question; no upper bound
+    // Every answer taken, as typed, for the page that explains a question:
+    // answer n (from 1) is given_answers[n - 1]. Only the answers taken so
+    // far are read, so the table costs no page until answers fill it.
+    char given_answers[max_answers][quil::typed_answer_size];
 };
 
 extern runner_state state;
@@ -39,6 +47,11 @@ stage refuse_program(const char* message);
 stage show_run_screen();
 stage examine_line();
 stage show_conclusions();
+
+// The page F1 shows at an answer prompt: why the question at
+// state.current_line is asked, paged as the help viewer pages; Escape or
+// the last page's key goes back to the prompt.
+void show_why_page();
 
 // The whole runner, from a fresh state to its end: the file that cannot be
 // opened, the run past its last line, the conclusions screen, or the end of input.

@@ -70,6 +70,14 @@ bool read_line(char* buffer, int capacity, line_kind kind);
 class name_source;
 bool read_line(char* buffer, int capacity, const name_source& names);
 
+// A page that F1 shows while a line is typed, over the prompt's screen.
+// While one is set, F1 at read_line calls it (any of the key's spellings);
+// when it returns, the screen, the colour and the cursor are put back cell
+// for cell and the line goes on as it was. nullptr, the default: F1 does
+// nothing, as any other key the line editor does not know.
+using line_help = void (*)();
+void set_line_help(line_help help);
+
 // True when the line read_line took last did not fit its buffer or the
 // screen: keys, a paste or a line from a pipe ran past the room, and what
 // was refused is missing from the buffer. A prompt whose line names a file

@@ -45,6 +45,22 @@ void grid_put(screen_grid& grid, unsigned char byte);
 // Puts length bytes at the cursor, each as grid_put would.
 void grid_write(screen_grid& grid, const char* text, std::size_t length);
 
+// Where a run of writes leaves the cursor, and how often they scroll the
+// grid and ring, followed without storing a cell.
+struct grid_course {
+    int column;
+    int row;
+    std::int64_t scrolls = 0;
+    int bells = 0;
+};
+
+// The course of the grid's cursor as it stands.
+grid_course grid_course_of(const screen_grid& grid);
+
+// Follows length bytes written at the course's cursor, as grid_write would
+// write them: the same line feeds, wraps, scrolls and bells.
+void grid_follow(grid_course& course, const char* text, std::size_t length);
+
 // Puts count copies of byte at the cursor, each as grid_put would.
 void grid_fill(screen_grid& grid, unsigned char byte, int count);
 

@@ -38,4 +38,14 @@ void write_spaces(int count);
 // Moves to (column, row) and writes text there.
 void write_at(int column, int row, const char* text);
 
+// Writes count texts, one after another, each as move_cursor(column, row)
+// and write_text("%s", text) would with row one more each time: a row past
+// the last leaves the cursor where it is, and the screen scrolls. Text i is
+// at texts + i * size and holds at most size bytes. A text that would have
+// scrolled away before the last one is written is not stored at all, so a
+// long list costs what its last screenful costs; the screen, the cursor and
+// the bells are as the writes leave them.
+void write_rows(int column, std::int32_t first_row, const char* texts, std::size_t size,
+                std::int32_t count);
+
 }  // namespace mq
