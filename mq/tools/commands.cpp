@@ -12,6 +12,7 @@
 #include <span>
 
 #include "mq/main_menu.h"
+#include "consult.h"
 #include "mq/tools.h"
 
 namespace mq::tools {
@@ -251,9 +252,7 @@ const subcommand* find_subcommand(const char* name) {
 // Ends a text written to standard output: 0, or 2 with a reason when it
 // could not all be written.
 int finish_output() {
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
-    std::fprintf(stderr, "mq: cannot write to standard output: %s\n", std::strerror(errno));
-    return 2;
+    return output_written(stdout, stderr, "to standard output") ? 0 : 2;
 }
 
 int show_general_help() {

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -133,6 +134,25 @@ std::string_view without_trailing_spaces(std::string_view text) {
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
     return text;
+}
+
+bool output_written(std::FILE* out, std::FILE* err, const char* what) {
+    errno = 0;
+    const bool flushed = std::fflush(out) == 0;
+    if (flushed && std::ferror(out) == 0) return true;
+    // The reason is known when the flush itself failed; an earlier write
+    // that failed left only its mark on the stream.
+    if (!flushed && errno != 0) {
+        std::fprintf(err, "mq: cannot write %s: %s\n", what, std::strerror(errno));
+    } else {
+        std::fprintf(err, "mq: cannot write %s\n", what);
+    }
+    return false;
+}
+
+bool write_output(std::FILE* out, std::string_view text, std::FILE* err, const char* what) {
+    const bool whole = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return output_written(out, err, what) && whole;
 }
 
 std::string answer_from_utf8(std::string_view line) {

@@ -58,6 +58,13 @@ std::string_view without_trailing_spaces(std::string_view text);
 // characters with a code page 437 form kept, at most the guide's 40.
 std::string answer_from_utf8(std::string_view line);
 
+// The one way a tool ends its output: what is still buffered for out goes
+// out, and a write that failed on the way (a full disk, a closed pipe) is
+// said on err as "mq: cannot write WHAT". False when it did not all go out.
+bool output_written(std::FILE* out, std::FILE* err, const char* what);
+// Writes text to out, then as output_written.
+bool write_output(std::FILE* out, std::string_view text, std::FILE* err, const char* what);
+
 // A JSON string of UTF-8 text, appended to out.
 void json_utf8(std::string& out, std::string_view utf8);
 

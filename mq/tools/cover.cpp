@@ -15,13 +15,10 @@ namespace {
 
 // One pass of the engine, its IF forced to an outcome and every question
 // answered with nothing, reported as steps.
-class probe_events final : public quil::consultation_events {
+class probe_events final : public quil::screenless_events {
   public:
     explicit probe_events(bool matched) : matched_(matched) {}
 
-    void clear_output() override {}
-    bool pause() override { return true; }
-    void print(const quil::program_line&) override {}
     bool ask(const quil::program_line&, char* answer) override {
         answer[0] = '\0';
         return true;
@@ -87,15 +84,12 @@ class branch_bits {
 };
 
 // A case's run: answers by position from the plan, then steered.
-class planned_events final : public quil::consultation_events {
+class planned_events final : public quil::screenless_events {
   public:
     planned_events(const quil::consultation& run, const std::vector<std::string>& plan,
                    const std::function<std::string(std::int32_t)>& steer, covering_case& into)
         : run_(run), plan_(plan), steer_(steer), into_(into) {}
 
-    void clear_output() override {}
-    bool pause() override { return true; }
-    void print(const quil::program_line&) override {}
     bool ask(const quil::program_line&, char* answer) override {
         const std::size_t n = into_.answers.size();
         const std::int32_t question = run_.current_line;

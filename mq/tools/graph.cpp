@@ -125,11 +125,7 @@ int graph_command(const char* name, std::FILE* out, std::FILE* err) {
         dot += label.empty() ? ";\n" : " [label=\"" + label + "\"];\n";
     }
     dot += "}\n";
-    if (std::fwrite(dot.data(), 1, dot.size(), out) != dot.size() || std::fflush(out) != 0) {
-        std::fprintf(err, "mq: cannot write the graph\n");
-        return 2;
-    }
-    return 0;
+    return write_output(out, dot, err, "the graph") ? 0 : 2;
 }
 
 }  // namespace mq::tools

@@ -591,11 +591,7 @@ int mutate_command(const test_options& options, const std::string& file, std::FI
         options.format == test_format::json
             ? json_report(file, suite, outcomes, mutants, results, run)
             : text_report(file, suite, outcomes, mutants, results, run, all_pass);
-    if (std::fwrite(report.data(), 1, report.size(), out) != report.size() ||
-        std::fflush(out) != 0) {
-        std::fprintf(err, "mq: cannot write the results\n");
-        return 2;
-    }
+    if (!write_output(out, report, err, "the results")) return 2;
     if (!all_pass) return 1;
     const bool survivor = std::any_of(results.begin(), results.end(), [](const mutant_result& r) {
         return r.status == mutant_status::survived;

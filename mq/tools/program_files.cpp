@@ -126,10 +126,7 @@ int check_command(const check_options& options, std::FILE* out, std::FILE* err) 
     } else {
         write_diagnostics(out, file, found);
     }
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fprintf(err, "mq: cannot write the report\n");
-        return 2;
-    }
+    if (!output_written(out, err, "the report")) return 2;
     return std::all_of(found.begin(), found.end(),
                        [](const diagnostic& d) { return d.acknowledged; })
                ? 0
@@ -172,10 +169,7 @@ int list_command(const char* name, std::FILE* out, std::FILE* err) {
             if (written && std::fwrite(row.data(), 1, row.size(), out) != row.size())
                 written = false;
         });
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fprintf(err, "mq: cannot write the listing\n");
-        return 2;
-    }
+    if (!output_written(out, err, "the listing")) return 2;
     return 0;
 }
 

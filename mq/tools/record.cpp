@@ -202,7 +202,7 @@ class terminal_prompt {
 
 // Each PRINT shown, each question asked: at the terminal's prompt or from
 // the answers one a line.
-class recording_events final : public quil::consultation_events {
+class recording_events final : public quil::screenless_events {
   public:
     recording_events(std::FILE* in, std::FILE* out, terminal_prompt* prompt)
         : in_(in), out_(out), prompt_(prompt) {}
@@ -210,8 +210,6 @@ class recording_events final : public quil::consultation_events {
     recording_events(const recording_events&) = delete;
     recording_events& operator=(const recording_events&) = delete;
 
-    void clear_output() override {}
-    bool pause() override { return true; }
     void print(const quil::program_line& message) override {
         std::fprintf(out_, "%s\n", shown_text(text_of(message)).c_str());
     }

@@ -35,7 +35,7 @@ struct trace_step {
 };
 
 // The answers, read one a line as each ASK needs one.
-class answer_events final : public quil::consultation_events {
+class answer_events final : public quil::screenless_events {
   public:
     // With prompts set, each question is shown on prompts before its answer is read.
     answer_events(std::FILE* answers, std::FILE* prompts) : answers_(answers), prompts_(prompts) {}
@@ -43,8 +43,6 @@ class answer_events final : public quil::consultation_events {
     answer_events(const answer_events&) = delete;
     answer_events& operator=(const answer_events&) = delete;
 
-    void clear_output() override {}
-    bool pause() override { return true; }
     void print(const quil::program_line& message) override {
         if (tracing) trace.back().text = text_of(message);
     }
@@ -182,8 +180,11 @@ void write_text(std::string& out, const std::vector<reached>& all, bool explain)
     }
 }
 
-void write_json(std::string& out, const std::string& file, const std::vector<std::string>& answers,
-                const std::vector<reached>& all, run_ending how) {
+// The results' members: the program, the answers, the outcome and the
+// conclusions, opening the object that write_json closes.
+void write_json_results(std::string& out, const std::string& file,
+                        const std::vector<std::string>& answers, const std::vector<reached>& all,
+                        run_ending how) {
     out += "{\"program\":";
     json_name(out, file);
     out += ",\"answers\":[";
@@ -220,7 +221,7 @@ void write_json(std::string& out, const std::string& file, const std::vector<std
         never_matches_json(out, r.never);
         out += '}';
     }
-    out += "]}\n";
+    out += ']';
 }
 
 // The trace as text: each statement carried out on a line of its own that
@@ -447,6 +448,21 @@ std::string indented(std::string_view text) {
     return out;
 }
 
+// The run as one JSON object: its results, then why each question was asked
+// when why is given, then the trace when asked for.
+void write_json(std::string& out, const std::string& file, const quil::consultation& run,
+                const answer_events& events, const std::vector<reached>& all, run_ending how,
+                const std::vector<question_why>* why, bool trace) {
+    write_json_results(out, file, events.given, all, how);
+    if (why != nullptr) write_why_json(out, run, *why, events.given);
+    if (trace) {
+        out += ",\"trace\":[";
+        write_trace_json(out, run, events.trace, events.given);
+        out += ']';
+    }
+    out += "}\n";
+}
+
 }  // namespace
 
 int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
@@ -480,20 +496,8 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
     if (options.explain) why = questions_why(run, events);
     std::string text;
     if (options.format == run_format::json) {
-        write_json(text, file, events.given, all, how);
-        if (options.explain) {
-            // Why each question was asked joins the object after its conclusions.
-            text.resize(text.size() - 2);  // "}\n"
-            write_why_json(text, run, why, events.given);
-            text += "}\n";
-        }
-        if (options.trace) {
-            // The trace joins the object as its last member.
-            text.resize(text.size() - 2);  // "}\n"
-            text += ",\"trace\":[";
-            write_trace_json(text, run, events.trace, events.given);
-            text += "]}\n";
-        }
+        write_json(text, file, run, events, all, how, options.explain ? &why : nullptr,
+                   options.trace);
     } else {
         if (options.trace) write_trace_text(text, run, events.trace, events.given);
         std::string listed;
@@ -502,10 +506,7 @@ int run_command(const run_options& options, std::FILE* in, std::FILE* out, std::
         // Under the trace, the conclusions are indented as part of it.
         text += options.trace ? indented(listed) : listed;
     }
-    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
-        std::fprintf(err, "mq: cannot write the results\n");
-        return 2;
-    }
+    if (!write_output(out, text, err, "the results")) return 2;
     if (how == run_ending::past_end) {
         std::fprintf(err,
                      "mq: %s: the run ended after its last line without reaching CONCLUSIONS\n",

@@ -298,7 +298,7 @@ bool read_case_file(const std::string& path, std::string& bytes, std::string& re
 
 // The answers of one case, given by the question's text: a question asked
 // again takes the next answer listed for it.
-class keyed_events final : public quil::consultation_events {
+class keyed_events final : public quil::screenless_events {
   public:
     keyed_events(const quil::consultation& run, const test_case& tested)
         : run_(run), tested_(tested), used_(tested.answers.size(), false) {
@@ -306,9 +306,6 @@ class keyed_events final : public quil::consultation_events {
             by_question_[tested.answers[i].question].push_back(i);
     }
 
-    void clear_output() override {}
-    bool pause() override { return true; }
-    void print(const quil::program_line&) override {}
 
     bool ask(const quil::program_line& question, char* answer) override {
         const std::string shown(without_trailing_spaces(shown_text(text_of(question))));
@@ -494,7 +491,7 @@ std::string case_line(const char* key, std::string_view value) {
 // a case answers with the explorer's answer that matches nothing, and
 // blanks: ignore leaves the empty conclusions out, where the program can
 // record more than one.
-bool write_generated_cases(quil::consultation& run, const quil::exploration& paths,
+void write_generated_cases(quil::consultation& run, const quil::exploration& paths,
                            const std::string& file, std::FILE* out) {
     program_course course(run);
     const std::string& other = paths.other_answer();
@@ -523,7 +520,7 @@ bool write_generated_cases(quil::consultation& run, const quil::exploration& pat
         text += "# Only the conclusions with text are listed and compared.\n";
         text += "blanks: ignore\n";
     }
-    bool written = std::fputs(text.c_str(), out) >= 0;
+    std::fputs(text.c_str(), out);
     cover_program(run, paths, course, [&](const covering_case& c) {
         text = "\ntest: ";
         if (c.first.empty()) {
@@ -562,13 +559,9 @@ bool write_generated_cases(quil::consultation& run, const quil::exploration& pat
             text += case_line("expect", shown);
         }
         if (c.how == run_ending::past_end) text += "outcome: ended\n";
-        written = written && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        // Once a write has failed, the rest is made but not written.
+        if (std::ferror(out) == 0) std::fwrite(text.data(), 1, text.size(), out);
     });
-    return written && std::fflush(out) == 0 && std::ferror(out) == 0;
-}
-
-bool write_all(std::FILE* out, const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
 }
 
 // ---- Reporting -------------------------------------------------------------
@@ -782,11 +775,8 @@ int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
     quil::consultation& run = loaded_program();
     if (options.generate) {
         const quil::exploration paths(run);
-        if (!write_generated_cases(run, paths, file, out)) {
-            std::fprintf(err, "mq: cannot write the cases\n");
-            return 2;
-        }
-        return 0;
+        write_generated_cases(run, paths, file, out);
+        return output_written(out, err, "the cases") ? 0 : 2;
     }
     if (options.mutate) return mutate_command(options, file, out, err);
     program_cases suite;
@@ -831,10 +821,7 @@ int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
                 file.substr(0, file.size() - std::strlen(quil::program_extension)), failed);
             break;
     }
-    if (!write_all(out, report)) {
-        std::fprintf(err, "mq: cannot write the results\n");
-        return 2;
-    }
+    if (!write_output(out, report, err, "the results")) return 2;
     return failed == 0 ? 0 : 1;
 }
 

@@ -135,12 +135,9 @@ TEST_F(Trace, JoinsTheJsonObjectAsAnArrayOfSteps) {
 
 // What the engine itself reports of a run: each statement carried out and
 // each line passed over, by file line.
-class engine_steps final : public quil::consultation_events {
+class engine_steps final : public quil::screenless_events {
   public:
     explicit engine_steps(std::vector<std::string> answers) : answers_(std::move(answers)) {}
-    void clear_output() override {}
-    bool pause() override { return true; }
-    void print(const quil::program_line&) override {}
     bool ask(const quil::program_line&, char* answer) override {
         if (next_ >= answers_.size()) return false;
         const std::string& given = answers_[next_++];

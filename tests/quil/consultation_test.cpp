@@ -233,13 +233,10 @@ TEST_F(Consultation, ClearingAfterARunLeavesEveryByteZero) {
 
 // Writes down the tracing events as "FILE_LINE:WHAT" words, answers every
 // question with one text, and turns every IF's outcome round when told to.
-class tracing_events final : public consultation_events {
+class tracing_events final : public screenless_events {
   public:
     tracing_events(const char* answer, bool flip) : answer_(answer), flip_(flip) {}
 
-    void clear_output() override {}
-    bool pause() override { return true; }
-    void print(const program_line&) override {}
     bool ask(const program_line&, char* answer) override {
         std::strcpy(answer, answer_);
         return true;

@@ -136,6 +136,19 @@ class consultation_events {
     ~consultation_events() = default;
 };
 
+// The events of a driver that draws nothing (the tools, and tests): CLS and
+// PRINT leave no mark and PAUSE goes on at once, so that only the answers,
+// and whatever else it watches, are the driver's own.
+class screenless_events : public consultation_events {
+  public:
+    void clear_output() override {}
+    bool pause() override { return true; }
+    void print(const program_line&) override {}
+
+  protected:
+    ~screenless_events() = default;
+};
+
 // The state of one consultation, zero before it starts.
 struct consultation {
     program_line program_lines[program_slots];
