@@ -562,7 +562,10 @@ void read_settings_file(const std::string& path, check_settings& settings, std::
     int number = 0;
     for (const std::string& text : quil::text_lines(bytes)) {
         ++number;
-        const std::string_view line = trimmed(text);
+        // Only leading blanks go: an acknowledged text may end in a space,
+        // as the expected answer it is about may.
+        std::string_view line = text;
+        line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
         if (line.empty() || line.front() == '#') continue;
         const std::size_t equals = line.find('=');
         const std::string_view key = trimmed(line.substr(0, std::min(equals, line.size())));

@@ -113,7 +113,7 @@ int check_command(const check_options& options, std::FILE* out, std::FILE* err) 
     std::string wrong;
     if (options.disable != nullptr &&
         !add_finding_codes(options.disable, settings.disabled, wrong)) {
-        std::fprintf(err, "mq check: no finding has the code '%s'\n", wrong.c_str());
+        std::fprintf(err, "mq: no finding has the code '%s'\n", wrong.c_str());
         return 2;
     }
     std::string file;

@@ -341,9 +341,10 @@ TEST_F(Check, RefusesWhatIsNoProgramFileWithItsReason) {
 // is about, which holds when the lines move. Text leaves them out and
 // counts them for nothing; JSON lists them, marked.
 TEST_F(Check, LeavesOutAcknowledgedFindingsAndJsonMarksThem) {
-    // A routing question no IF compares, and a passed-over line.
+    // A routing question no IF compares, an expected answer that ends in a
+    // space, and a passed-over line.
     const std::string routing = saved(
-        {"ASK", "Which department?", "ASK", "Q", "IF", "a", "F", "T", "hello", "CONCLUSIONS"});
+        {"ASK", "Which department?", "ASK", "Q", "IF", "a ", "F", "T", "hello", "CONCLUSIONS"});
     fs::create_directory("kb");
     write_file("kb/p.MQP", routing);
     write_file("kb/moved.MQP", saved({"CLS"}) + routing);
@@ -356,17 +357,20 @@ TEST_F(Check, LeavesOutAcknowledgedFindingsAndJsonMarksThem) {
     EXPECT_NE(bare.out.find("[unused-question]"), std::string::npos) << bare.out;
     EXPECT_NE(bare.out.find("[passed-over]"), std::string::npos) << bare.out;
 
-    const tool_result both = check({"p", false, "passed-over,unused-question"});
+    EXPECT_NE(bare.out.find("[spaced-answer]"), std::string::npos) << bare.out;
+
+    const tool_result both = check({"p", false, "passed-over,unused-question,spaced-answer"});
     EXPECT_EQ(both.status, 0) << both.out;
     EXPECT_EQ(both.out, "");
     const tool_result wrong = check({"p", false, "passed-over,no-such-code"});
     EXPECT_EQ(wrong.status, 2);
-    EXPECT_EQ(wrong.err, "mq check: no finding has the code 'no-such-code'\n");
+    EXPECT_EQ(wrong.err, "mq: no finding has the code 'no-such-code'\n");
 
     // The settings file one folder up, for every program below it.
     write_file("../.mqcheckrc",
                "# meant\n"
                "acknowledge=unused-question:Which department?\n"
+               "  acknowledge=spaced-answer:a \n"
                "disable=passed-over\n"
                "frobnicate\n");
     for (const char* name : {"p", "moved"}) {
@@ -374,7 +378,7 @@ TEST_F(Check, LeavesOutAcknowledgedFindingsAndJsonMarksThem) {
         const tool_result r = check({name, false, nullptr});
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find(".mqcheckrc:4: not disable=CODE[,CODE...] or acknowledge=CODE:TEXT"),
+        EXPECT_NE(r.err.find(".mqcheckrc:5: not disable=CODE[,CODE...] or acknowledge=CODE:TEXT"),
                   std::string::npos)
             << r.err;
     }
@@ -397,7 +401,7 @@ TEST_F(Check, LeavesOutAcknowledgedFindingsAndJsonMarksThem) {
     EXPECT_EQ(unacknowledged(check_program(bytes), nullptr).size(), 0u);
     write_file(".mqcheckrc", "disable=duplicate-if\n");
     EXPECT_EQ(check({"p", false, nullptr}).status, 1);
-    EXPECT_EQ(unacknowledged(check_program(bytes), nullptr).size(), 2u);
+    EXPECT_EQ(unacknowledged(check_program(bytes), nullptr).size(), 3u);
     ASSERT_EQ(chdir(".."), 0);
 }
 
