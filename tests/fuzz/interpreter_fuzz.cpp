@@ -29,6 +29,7 @@
 #include "tests/support/confinement.h"
 #include "toolkit/console.h"
 #include "toolkit/script.h"
+#include "toolkit/utf8.h"
 
 namespace {
 
@@ -38,8 +39,18 @@ char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Whole-string glob by dynamic programming: * any run, ? one character,
-// the letters A to Z taken as a to z.
+// The bytes of the character that begins at name[at]: a UTF-8 sequence, or
+// one byte that is none.
+std::size_t character_at(const std::string& name, std::size_t at) {
+    std::size_t next = at;
+    char32_t code_point = 0;
+    mq::next_utf8(name, next, code_point);
+    return next - at;
+}
+
+// Whole-string glob by dynamic programming over the name's bytes: * any run
+// of characters, ? one character (a UTF-8 sequence or a byte that is none),
+// any other byte itself, the letters A to Z taken as a to z.
 bool model_glob(const std::string& pattern, const std::string& name) {
     const std::size_t p = pattern.size();
     const std::size_t n = name.size();
@@ -47,9 +58,12 @@ bool model_glob(const std::string& pattern, const std::string& name) {
     can[p][n] = true;
     for (std::size_t i = p; i-- > 0;) {
         for (std::size_t j = n + 1; j-- > 0;) {
+            const std::size_t character = j < n ? character_at(name, j) : 0;
             if (pattern[i] == '*') {
-                can[i][j] = can[i + 1][j] || (j < n && can[i][j + 1]);
-            } else if (j < n && (pattern[i] == '?' || lower(pattern[i]) == lower(name[j]))) {
+                can[i][j] = can[i + 1][j] || (j < n && can[i][j + character]);
+            } else if (j < n && pattern[i] == '?') {
+                can[i][j] = can[i + 1][j + character];
+            } else if (j < n && lower(pattern[i]) == lower(name[j])) {
                 can[i][j] = can[i + 1][j + 1];
             }
         }
