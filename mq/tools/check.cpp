@@ -392,10 +392,11 @@ class path_findings {
                     : "every answer that reaches the IF on line " + if_line + " equals " + expected;
             // A conclusion that goes on from a cut line shares its number.
             warn(conclusion, "never-recorded",
-                 std::string(continued(conclusion)
-                                 ? "the rest of this line, past the part loading cut off, is a "
-                                   "conclusion that is never recorded: "
-                                 : "this conclusion is never recorded: ") +
+                 std::string(
+                     continued(conclusion)
+                         ? "the rest of this line, which loading moved to a slot of its own, is a "
+                           "conclusion that is never recorded: "
+                         : "this conclusion is never recorded: ") +
                      why);
         }
     }

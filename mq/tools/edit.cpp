@@ -4,7 +4,7 @@
 // replaces the file in one step, keeping its mode and owner. A file changed
 // by someone else meanwhile is not replaced, and a text that cannot be
 // written back is kept, never lost: in a file beside the program, or else
-// in the private copy, whose place is then said. The parts are in edit.h.
+// in the private copy, whose place is then said. The pieces are declared in edit.h.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// The parts of mq edit, one job a file: the text as the user edits it
+// The pieces of mq edit, one job a file: the text as the user edits it
 // (edit_text.cpp), the user's editor (edit_editor.cpp), the private copy
 // and what a signal does to it (edit_copy.cpp, edit_signals.cpp), the
 // write-back with its check for a change made meanwhile

@@ -211,9 +211,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 check(!(line_of(slot) == d.line && first_slot_of(slot)));
         }
         // Never recorded by the IF the message names: the run records no
-        // such line of it. A line cut in parts shares its number with them;
-        // the message says when it means a later part, and two conclusions
-        // of one IF that are both later parts of one line are left aside.
+        // such line of it. The slots of a cut line share its number; the
+        // message says when it means the rest of a cut line, and two
+        // conclusions of one IF that both lie in the rest of one line are
+        // left aside.
         // The message is read by its beginning, before any program text.
         if (code == "never-recorded") {
             for (const auto& o : run.outcomes) {
@@ -221,15 +222,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (line_of(other) == line_of(o.conclusion_slot) && !first_slot_of(other) &&
                     !first_slot_of(o.conclusion_slot))
                     continue;
-                const std::string part =
+                const std::string claim =
                     first_slot_of(o.conclusion_slot)
                         ? "this conclusion is never recorded: "
-                        : "the rest of this line, past the part loading cut off, is a "
+                        : "the rest of this line, which loading moved to a slot of its own, is a "
                           "conclusion that is never recorded: ";
                 const std::string if_line = std::to_string(line_of(o.if_slot));
                 for (const std::string& named :
-                     {part + "no answer that reaches the IF on line " + if_line + " can equal ",
-                      part + "every answer that reaches the IF on line " + if_line + " equals "})
+                     {claim + "no answer that reaches the IF on line " + if_line + " can equal ",
+                      claim + "every answer that reaches the IF on line " + if_line + " equals "})
                     check(
                         !(line_of(o.conclusion_slot) == d.line && d.message.rfind(named, 0) == 0));
             }
