@@ -136,6 +136,24 @@ std::string_view without_trailing_spaces(std::string_view text) {
     return text;
 }
 
+std::string case_line(const char* key, std::string_view value) {
+    std::string line = key;
+    line += ':';
+    if (!value.empty()) line.append(" ").append(value);
+    line += '\n';
+    return line;
+}
+
+bool read_answer_line(std::FILE* in, char*& buffer, std::size_t& capacity, std::string& answer) {
+    const ssize_t got = getline(&buffer, &capacity, in);
+    if (got < 0) return false;
+    std::string_view line(buffer, static_cast<std::size_t>(got));
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    answer = answer_from_utf8(line);
+    return true;
+}
+
 bool output_written(std::FILE* out, std::FILE* err, const char* what) {
     errno = 0;
     const bool flushed = std::fflush(out) == 0;

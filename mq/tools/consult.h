@@ -58,6 +58,16 @@ std::string_view without_trailing_spaces(std::string_view text);
 // characters with a code page 437 form kept, at most the guide's 40.
 std::string answer_from_utf8(std::string_view line);
 
+// A line of a case file: the key, and the value after one space when there
+// is one.
+std::string case_line(const char* key, std::string_view value);
+
+// The next answer of a file of answers, one a line as mq run reads them:
+// UTF-8 decoded to what the runner's line input takes, its line end (LF or
+// CR LF) dropped. False at the end of the file. buffer and capacity are the
+// caller's, kept from one call to the next as getline keeps them.
+bool read_answer_line(std::FILE* in, char*& buffer, std::size_t& capacity, std::string& answer);
+
 // The one way a tool ends its output: what is still buffered for out goes
 // out, and a write that failed on the way (a full disk, a closed pipe) is
 // said on err as "mq: cannot write WHAT". False when it did not all go out.

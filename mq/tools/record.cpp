@@ -224,13 +224,10 @@ class recording_events final : public quil::screenless_events {
             if (got != prompt_result::line) return false;
         } else {
             std::fflush(out_);
-            const ssize_t got = getline(&buffer_, &capacity_, in_);
-            if (got < 0) return false;
-            std::string_view line(buffer_, static_cast<std::size_t>(got));
-            if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            std::string line;
+            if (!read_answer_line(in_, buffer_, capacity_, line)) return false;
             // What the runner's line input takes: no control characters.
-            for (const char c : answer_from_utf8(line)) {
+            for (const char c : line) {
                 if (quil::typable_answer_byte(static_cast<unsigned char>(c))) taken += c;
             }
             std::fprintf(out_, "> %s\n", cp437_text_to_utf8(taken).c_str());
@@ -256,15 +253,6 @@ class recording_events final : public quil::screenless_events {
 };
 
 // ---- The case file -------------------------------------------------------------
-
-// A line of a case file: the key, and the value after one space when there is one.
-std::string case_line(const char* key, std::string_view value) {
-    std::string line = key;
-    line += ':';
-    if (!value.empty()) line.append(" ").append(value);
-    line += '\n';
-    return line;
-}
 
 // What the case file already says that recording must heed: the line of
 // the case of that name (0 for none), and whether the file compares only

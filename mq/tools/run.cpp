@@ -53,12 +53,8 @@ class answer_events final : public quil::screenless_events {
             std::fprintf(prompts_, "%s ", shown_text(text_of(question)).c_str());
             std::fflush(prompts_);
         }
-        const ssize_t got = getline(&buffer_, &capacity_, answers_);
-        if (got < 0) return false;
-        std::string_view line(buffer_, static_cast<std::size_t>(got));
-        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::string taken = answer_from_utf8(line);
+        std::string taken;
+        if (!read_answer_line(answers_, buffer_, capacity_, taken)) return false;
         std::memcpy(answer, taken.c_str(), taken.size() + 1);
         given.push_back(taken);
         if (tracing) trace.back().answer_number = static_cast<std::int32_t>(given.size());

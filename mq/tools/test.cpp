@@ -476,15 +476,6 @@ std::string coverage_report(quil::consultation& run, const quil::exploration& pa
     return report;
 }
 
-// A line of a case file: the key, and the value after one space when there is one.
-std::string case_line(const char* key, std::string_view value) {
-    std::string line = key;
-    line += ':';
-    if (!value.empty()) line.append(" ").append(value);
-    line += '\n';
-    return line;
-}
-
 // Writes a case file whose cases together take every feasible branch and
 // record every recordable conclusion, each expecting what the program does
 // now, a case at a time. A file-wide default: answers every question that
