@@ -7,6 +7,7 @@
 #   e2e_keys ...                     tmux send-keys arguments (key names)
 #   e2e_type TEXT                    type TEXT literally
 #   e2e_wait_for TEXT [seconds]      wait until the screen shows TEXT
+#   e2e_wait_for_line TEXT [seconds] wait until a whole row is TEXT (trailing spaces ignored)
 #   (each wait for the screen, or for the end, fails at once when it can no
 #   longer succeed: the program has ended, or it waits for input and the
 #   screen has stayed the same for E2E_SETTLED polls, about a second)
@@ -93,11 +94,16 @@ e2e_start() {
     fi
     e2e_tmux set-option -g status off >/dev/null
     e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25 >/dev/null 2>&1 || true
-    e2e_tmux send-keys -t "$E2E_SESSION" "stty -a > $E2E_TMP/stty.before; clear" Enter
+    # The command line the shell echoes is always the same short one, so
+    # that it never wraps, never holds a text that a test waits for, and
+    # leaves the program's first line on the same row whatever the paths are.
+    printf '%s; stty -a > %q\n' "$program" "$E2E_TMP/stty.after" > "$E2E_TMP/command"
+    e2e_tmux send-keys -t "$E2E_SESSION" \
+        "e2e-run() { . $(printf %q "$E2E_TMP/command"); }; stty -a > $E2E_TMP/stty.before; clear" Enter
     local shell_pid
     e2e_poll '[ -s "$E2E_TMP/stty.before" ]' || e2e_fail "the shell never recorded its terminal modes"
     shell_pid=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
-    e2e_tmux send-keys -t "$E2E_SESSION" "$program; stty -a > $E2E_TMP/stty.after" Enter
+    e2e_tmux send-keys -t "$E2E_SESSION" "e2e-run" Enter
     # A program that ends at once (a refused terminal, say) may be gone
     # before it is seen; the modes the shell records after it show it ran.
     e2e_poll 'pgrep -P "$shell_pid" > "$E2E_TMP/pid" 2>/dev/null || [ -s "$E2E_TMP/stty.after" ]' ||
@@ -200,6 +206,15 @@ e2e_wait_for() {
     local text=$1 seconds=${2:-$E2E_DEADLINE}
     e2e_poll_screen 'e2e_screen | grep -qF -- "$text"' "$seconds" && return 0
     e2e_fail "screen never showed: $text$(e2e_why)"
+    return 1
+}
+
+# A whole row, trailing spaces ignored (the terminal keeps none): a prompt
+# such as "> " is a row of its own, never a piece of some other row.
+e2e_wait_for_line() {
+    local text=${1%"${1##*[![:space:]]}"} seconds=${2:-$E2E_DEADLINE}
+    e2e_poll_screen 'e2e_screen | sed "s/[[:space:]]*\$//" | grep -qxF -- "$text"' "$seconds" && return 0
+    e2e_fail "no row showed exactly: $text$(e2e_why)"
     return 1
 }
 

@@ -7,7 +7,7 @@
 cp "$MQ_SOURCE/examples/car.MQP" "$E2E_TMP/"
 e2e_start "$MQ_BIN/mq test car --record 'no start'"
 e2e_wait_for "Does the engine turn over?"
-e2e_wait_for "> "
+e2e_wait_for_line "> "
 # Edited before Enter: "NX", Backspace, Home, a typed "x" deleted again.
 e2e_type "NX"
 e2e_keys BSpace
@@ -29,7 +29,7 @@ want=$'test: no start\nask: Does the engine turn over?\nanswer: NO\nexpect: Chec
 
 kept=$(od -c "$E2E_TMP/car.MQT")
 e2e_restart "$MQ_BIN/mq test car --record declined"
-e2e_wait_for "> "
+e2e_wait_for_line "> "
 e2e_type "yes"
 e2e_keys Enter
 e2e_wait_for "(y/n)"
