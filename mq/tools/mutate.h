@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,10 +30,16 @@ class program_cases {
     // case_name, keeps only the case of that name. False after saying why
     // on err.
     bool read(const std::string& file, const char* case_name, std::FILE* err);
+    // The same for a case file about to take one more case: a missing one
+    // is empty, and its bytes, as read, are left in bytes.
+    bool read_to_append(const std::string& file, std::string& bytes, std::FILE* err);
 
     const std::string& case_file() const;
     std::size_t size() const;
     const std::string& name(std::size_t i) const;
+    std::int32_t line(std::size_t i) const;  // of case i's test: line
+    // Whether blanks: ignore is given for the whole file.
+    bool ignores_blanks() const;
 
     // Runs case i on run, as mq test does: true when it passes. Why it
     // fails goes to reasons, one a line; the answers it typed, in order, to
@@ -41,6 +48,8 @@ class program_cases {
              std::vector<std::string>& given) const;
 
   private:
+    bool read_file(const std::string& file, bool missing_is_empty, std::string& bytes,
+                   std::FILE* err);
     friend int test_command(const test_options&, std::FILE*, std::FILE*);
     struct parsed;
     std::unique_ptr<parsed> parsed_;

@@ -5,7 +5,6 @@
 // case file in one safe append, after the file is read to refuse a case name
 // it holds already; the cases already there are never touched.
 #include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,10 +20,10 @@
 
 #include "consult.h"
 #include "mq/tools.h"
+#include "mutate.h"
 #include "quil/program_reader.h"
 #include "toolkit/append_file.h"
 #include "toolkit/cp437.h"
-#include "toolkit/descriptor.h"
 #include "toolkit/grid.h"
 #include "toolkit/key_codes.h"
 #include "toolkit/key_decoder.h"
@@ -35,10 +34,6 @@
 
 namespace mq::tools {
 namespace {
-
-// A case file is text a person writes; a larger one is refused, as mq test
-// refuses it.
-constexpr std::size_t max_case_file_bytes = 64u << 20;
 
 // ---- The prompt at a terminal ----------------------------------------------
 
@@ -252,59 +247,6 @@ class recording_events final : public quil::screenless_events {
     std::size_t capacity_ = 0;
 };
 
-// ---- The case file -------------------------------------------------------------
-
-// What the case file already says that recording must heed: the line of
-// the case of that name (0 for none), and whether the file compares only
-// the conclusions with text.
-struct existing_cases {
-    std::int32_t same_name_line = 0;
-    bool ignore_blanks = false;
-};
-
-existing_cases scan_cases(std::string_view bytes, std::string_view name) {
-    existing_cases found;
-    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-    if (bytes.substr(0, byte_order_mark.size()) == byte_order_mark)
-        bytes.remove_prefix(byte_order_mark.size());
-    bool before_first_case = true;
-    for (std::int32_t number = 1; !bytes.empty(); ++number) {
-        const std::size_t end = bytes.find('\n');
-        std::string_view line = bytes.substr(0, end);
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        const std::string_view key = line.substr(0, colon);
-        std::string_view value = line.substr(colon + 1);
-        if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-        if (key == "test") {
-            before_first_case = false;
-            if (value == name && found.same_name_line == 0) found.same_name_line = number;
-        } else if (key == "blanks" && before_first_case) {
-            found.ignore_blanks = trimmed(value) == "ignore";
-        }
-    }
-    return found;
-}
-
-// Reads the case file whole; a missing one is empty. False with a reason
-// when it is there and cannot be read.
-bool read_existing(const std::string& path, std::string& bytes, std::string& reason) {
-    bytes.clear();
-    struct stat status;
-    if (lstat(path.c_str(), &status) != 0 && errno == ENOENT) return true;
-    const descriptor file(quil::open_program_file(path.c_str(), reason));
-    if (file.get() < 0) return false;
-    const int error = read_all(file.get(), bytes, max_case_file_bytes);
-    if (error == EFBIG) {
-        reason = "too large for a case file";
-    } else if (error != 0) {
-        reason = std::strerror(error);
-    }
-    return error == 0;
-}
-
 // Why a case name cannot stand on a test: line; empty when it can.
 std::string name_fault(std::string_view name) {
     if (trimmed(name).empty()) return "the case name is empty";
@@ -329,18 +271,16 @@ int record_command(const char* name, const char* case_name, std::FILE* in, std::
     std::string file;
     if (!load_named_program(name, file, err)) return 2;
     quil::consultation& run = loaded_program();
-    const std::string case_file =
-        file.substr(0, file.size() - std::strlen(quil::program_extension)) + ".MQT";
+    // The file is read as mq test reads it: a case it could not run, or a
+    // second case of one name, would be kept for nothing.
+    program_cases existing;
     std::string bytes;
-    std::string reason;
-    if (!read_existing(case_file, bytes, reason)) {
-        std::fprintf(err, "mq: %s: %s\n", case_file.c_str(), reason.c_str());
-        return 2;
-    }
-    const existing_cases existing = scan_cases(bytes, case_name);
-    if (existing.same_name_line != 0) {
+    if (!existing.read_to_append(file, bytes, err)) return 2;
+    const std::string& case_file = existing.case_file();
+    for (std::size_t i = 0; i < existing.size(); ++i) {
+        if (existing.name(i) != case_name) continue;
         std::fprintf(err, "mq: %s:%d: a case is named \"%s\" already\n", case_file.c_str(),
-                     existing.same_name_line, case_name);
+                     existing.line(i), case_name);
         return 2;
     }
 
@@ -377,7 +317,7 @@ int record_command(const char* name, const char* case_name, std::FILE* in, std::
     for (std::int32_t j = 1; j < run.next_conclusion; ++j) {
         const std::string shown(without_trailing_spaces(shown_text(text_of(run.conclusions[j]))));
         std::fprintf(out, "    %s\n", shown.c_str());
-        if (existing.ignore_blanks && shown.empty()) continue;
+        if (existing.ignores_blanks() && shown.empty()) continue;
         text += case_line("expect", shown);
     }
     if (how == run_ending::past_end) text += "outcome: ended\n";

@@ -255,8 +255,10 @@ class case_parser {
     bool orphan_ask_ = false;
 };
 
-// Splits the file into lines, LF or CR LF, and parses them.
-std::vector<case_error> parse_cases(std::string_view bytes, std::vector<test_case>& cases) {
+// Splits the file into lines, LF or CR LF, and parses them. file_wide: the
+// settings given before the first test: line.
+std::vector<case_error> parse_cases(std::string_view bytes, std::vector<test_case>& cases,
+                                    case_settings& file_wide) {
     case_parser parser(cases);
     constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
     if (bytes.substr(0, byte_order_mark.size()) == byte_order_mark) {
@@ -271,6 +273,7 @@ std::vector<case_error> parse_cases(std::string_view bytes, std::vector<test_cas
         parser.take(line, ++number);
     }
     parser.finish();
+    file_wide = parser.file_wide;
     return parser.errors;
 }
 
@@ -707,28 +710,42 @@ std::string junit_report(const std::vector<case_result>& results, const std::str
 struct program_cases::parsed {
     std::string case_file;
     std::vector<test_case> cases;
+    case_settings file_wide;
 };
 
 program_cases::program_cases() : parsed_(std::make_unique<parsed>()) {}
 program_cases::~program_cases() = default;
 
-bool program_cases::read(const std::string& file, const char* case_name, std::FILE* err) {
+bool program_cases::read_file(const std::string& file, bool missing_is_empty, std::string& bytes,
+                              std::FILE* err) {
     parsed_->case_file =
         file.substr(0, file.size() - std::strlen(quil::program_extension)) + ".MQT";
     const std::string& case_file = parsed_->case_file;
-    std::vector<test_case>& cases = parsed_->cases;
-    std::string bytes;
+    parsed_->cases.clear();
+    parsed_->file_wide = {};
+    bytes.clear();
+    struct stat status;
+    if (missing_is_empty && lstat(case_file.c_str(), &status) != 0 && errno == ENOENT) return true;
     std::string reason;
     if (!read_case_file(case_file, bytes, reason)) {
         std::fprintf(err, "mq: %s: %s\n", case_file.c_str(), reason.c_str());
         return false;
     }
-    const std::vector<case_error> errors = parse_cases(bytes, cases);
-    if (!errors.empty()) {
-        for (const case_error& e : errors)
-            std::fprintf(err, "%s:%d: error: %s\n", case_file.c_str(), e.line, e.message.c_str());
-        return false;
-    }
+    const std::vector<case_error> errors = parse_cases(bytes, parsed_->cases, parsed_->file_wide);
+    for (const case_error& e : errors)
+        std::fprintf(err, "%s:%d: error: %s\n", case_file.c_str(), e.line, e.message.c_str());
+    return errors.empty();
+}
+
+bool program_cases::read_to_append(const std::string& file, std::string& bytes, std::FILE* err) {
+    return read_file(file, true, bytes, err);
+}
+
+bool program_cases::read(const std::string& file, const char* case_name, std::FILE* err) {
+    std::string bytes;
+    if (!read_file(file, false, bytes, err)) return false;
+    const std::string& case_file = parsed_->case_file;
+    std::vector<test_case>& cases = parsed_->cases;
     if (case_name != nullptr && std::none_of(cases.begin(), cases.end(), [&](const test_case& c) {
             return c.name == case_name;
         })) {
@@ -751,6 +768,14 @@ std::size_t program_cases::size() const {
 
 const std::string& program_cases::name(std::size_t i) const {
     return parsed_->cases[i].name;
+}
+
+std::int32_t program_cases::line(std::size_t i) const {
+    return parsed_->cases[i].line;
+}
+
+bool program_cases::ignores_blanks() const {
+    return parsed_->file_wide.ignore_blanks;
 }
 
 bool program_cases::run(quil::consultation& run, std::size_t i, std::string& reasons,

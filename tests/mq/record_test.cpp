@@ -67,7 +67,8 @@ TEST_F(MqRecord, WritesOnlyTheConclusionsWithTextWhereTheFileIgnoresBlanks) {
 
 TEST_F(MqRecord, RefusesATakenNameAndAnUnfinishedRunAndKeepsTheFile) {
     write_file("car.MQP", program);
-    const std::string before = "test: taken\nanswer: x\n";
+    // mq test takes the name without the spaces around it.
+    const std::string before = "# cases\n\ntest:  taken \nask: Does it start?\nanswer: x\n";
     write_file("car.MQT", before);
     const struct {
         const char* name;
@@ -75,7 +76,7 @@ TEST_F(MqRecord, RefusesATakenNameAndAnUnfinishedRunAndKeepsTheFile) {
         int status;
         const char* said;
     } refused[] = {
-        {"taken", "NO\nNO\n", 2, "car.MQT:1: a case is named \"taken\" already"},
+        {"taken", "NO\nNO\n", 2, "car.MQT:3: a case is named \"taken\" already"},
         {"short", "NO\n", 1, "nothing kept"},
         {"", "NO\nNO\n", 2, "empty"},
         {"a\tb", "NO\nNO\n", 2, "control character"},
@@ -88,6 +89,18 @@ TEST_F(MqRecord, RefusesATakenNameAndAnUnfinishedRunAndKeepsTheFile) {
     }
     // A taken name is refused before the consultation asks anything.
     EXPECT_EQ(record("taken", "").out, "");
+
+    // A file that mq test cannot read would never run the case: refused
+    // with mq test's own errors, before anything is asked.
+    const std::string broken = "test: broken\nanswer: x\n";
+    write_file("car.MQT", broken);
+    const tool_result result = record("new", "NO\nNO\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("car.MQT:2: error: answer: has no ask: line before it"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(contents("car.MQT"), broken);
 }
 
 TEST_F(MqRecord, MakesTheCaseFileWithARunThatEndsPastItsLastLine) {
