@@ -3,6 +3,7 @@
 // from this question to the next one (explored from the run's state with
 // the explorer's rules), and the conclusions recorded so far with the
 // questions and answers that recorded them.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -40,18 +41,40 @@ std::string line_words(std::int32_t slot) {
     return line > 0 ? "line " + std::to_string(line) : std::string("past the end of the file");
 }
 
-// The page's lines, each cut to the width of a row.
+// The page's lines, each as wide as a row at most: a longer text goes on in
+// rows of its own, indented two more than its first, broken after a word
+// where a space allows it (the spaces at the break dropped) and cut where
+// none does.
 class page_text {
   public:
-    void add(std::string_view text, std::string_view continued = "      ") {
-        lines.emplace_back(text.substr(0, row_width));
-        for (text.remove_prefix(std::min(text.size(), row_width)); !text.empty();) {
-            const std::size_t room = row_width - continued.size();
-            lines.push_back(std::string(continued).append(text.substr(0, room)));
-            text.remove_prefix(std::min(text.size(), room));
+    void add(std::string_view text) {
+        const std::string continued(std::min(text.find_first_not_of(' '), text.size()) + 2, ' ');
+        std::string_view indent;
+        std::size_t room = row_width;
+        for (;;) {
+            const std::size_t length = fitting(text, room);
+            lines.emplace_back(indent);
+            lines.back().append(text.substr(0, length));
+            text.remove_prefix(length);
+            text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+            if (text.empty()) return;
+            indent = continued;
+            room = row_width - continued.size();
         }
     }
     std::vector<std::string> lines;
+
+  private:
+    // How much of text goes on a row of room cells: all of it, up to the
+    // last space that leaves a word on the row, or room bytes.
+    static std::size_t fitting(std::string_view text, std::size_t room) {
+        if (text.size() <= room) return text.size();
+        const std::size_t words = text.find_first_not_of(' ');
+        for (std::size_t at = room; at > words; --at) {
+            if (text[at] == ' ' && text[at - 1] != ' ') return at;
+        }
+        return room;
+    }
 };
 
 void describe(page_text& page, std::int32_t question_line) {

@@ -106,6 +106,27 @@ TEST_F(WhyPage, ShowsTheComparingIfsAndTheConclusionsSoFarThenGivesThePromptBack
     }
 }
 
+TEST_F(WhyPage, ALineWiderThanTheRowGoesOnAfterAWordIndentedBelowIt) {
+    write_file("w.MQP", saved({"ASK", "Does the printer print anything? (Y/N)", "IF", "N",
+                               "Printing works", "Check the power cable", "ASK", "Red light?",
+                               "IF", "Y", "none", "jam", "CONCLUSIONS"}));
+    presenting_console con;
+    con.line("w").line("yes indeed it does").pause().type("\x1bOP").pause().type("x");
+    con.pause().type("n\r").type(" ");
+    run_runner();
+    const screen_grid* page = nullptr;
+    for (const screen_grid& shown : con.shown) {
+        if (script_console::row(shown, 25) == "Press any key") page = &shown;
+    }
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(script_console::row(*page, 15), "      \"Printing works\" (line 5)");
+    // The row's 76 cells end inside "anything", which goes on the next row.
+    EXPECT_EQ(script_console::row(*page, 16),
+              "        by the IF on line 3: the question on line 2, \"Does the printer print");
+    EXPECT_EQ(script_console::row(*page, 17),
+              "          anything? (Y/N)\", answered \"yes indeed it does\"");
+}
+
 TEST_F(WhyPage, APageTooLongIsPagedAndAnAnswerOfAQuestionMarkIsAnAnswer) {
     // Twelve conclusions before the question: more lines than one page holds.
     std::string bytes;
