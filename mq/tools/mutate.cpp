@@ -63,7 +63,15 @@ struct mutant {
     std::int32_t end;     // an exchange: one past the second block
     std::string text;     // an answer, a near miss, a conclusion: the slot's new text
     std::string change;   // in words, after "the cases pass when"
+    std::int32_t if_slot = 0;  // the IF it changes, 0 for an exchange
 };
+
+// The answers the cases give an IF that stand in for its expected answer:
+// the first few distinct ones, in the file's order. Each one is a mutant of
+// its own, so
+// with no bound a key of thousands of results, each case answering the
+// one question differently, would make millions.
+constexpr std::size_t answers_per_if = 8;
 
 struct mutant_result {
     mutant_status status = mutant_status::survived;
@@ -243,7 +251,7 @@ std::vector<mutant> make_mutants(
                 made.push_back(now);
                 all.push_back({kind, s + 1, s + 1, 0, 0, now,
                                "the expected answer " + quoted_utf8(expected) + " reads " +
-                                   quoted_utf8(now)});
+                                   quoted_utf8(now), s});
             };
             if (const auto given = answers_at.find(s); given != answers_at.end()) {
                 for (const std::string& answer : given->second)
@@ -263,7 +271,8 @@ std::vector<mutant> make_mutants(
                            "the IF's conclusions " +
                                quoted_utf8(without_trailing_spaces(when_differs)) + " and " +
                                quoted_utf8(without_trailing_spaces(when_matches)) +
-                               " change places"});
+                               " change places",
+                           s});
             for (const std::int32_t c : {s + 2, s + 3}) {
                 const std::string was = text(c);
                 std::string now = was;
@@ -276,7 +285,8 @@ std::vector<mutant> make_mutants(
                 }
                 all.push_back({mutant_kind::conclusion, c, c, 0, 0, now,
                                "the conclusion " + quoted_utf8(without_trailing_spaces(was)) +
-                                   " reads " + quoted_utf8(without_trailing_spaces(now))});
+                                   " reads " + quoted_utf8(without_trailing_spaces(now)),
+                               s});
             }
             all.push_back({mutant_kind::removal,
                            s,
@@ -285,7 +295,8 @@ std::vector<mutant> make_mutants(
                            0,
                            {},
                            "the IF comparing with " + quoted_utf8(expected) +
-                               " is removed with its three lines"});
+                               " is removed with its three lines",
+                           s});
         }
         if (i + 1 < statements.size() && whole) {
             const statement& next = statements[i + 1];
@@ -401,13 +412,17 @@ unsigned usable_processors() {
 }
 
 // Runs the mutants on a thread for each processor, each thread on its own
-// copy of the table: each mutant is killed by the first case, in the
-// file's order, that fails on it.
+// copy of the table: each mutant is killed by the first case that fails on
+// it. The cases whose run on the program took the changed IF's matching
+// branch are tried first, as the likeliest to tell a change of that IF
+// (in a key where each case matches one IF of thousands, the file's order
+// would run half the cases for each), then the rest in the file's order.
 // A case whose run on the program stops before the first changed slot
 // reads none of the change, and passes as it did.
 void run_mutants(const quil::consultation& original, const program_cases& suite,
-                 const std::vector<std::int32_t>& reach, const std::vector<mutant>& mutants,
-                 std::vector<mutant_result>& results) {
+                 const std::vector<std::int32_t>& reach,
+                 const std::map<std::int32_t, std::vector<std::size_t>>& matched_at,
+                 const std::vector<mutant>& mutants, std::vector<mutant_result>& results) {
     std::vector<std::size_t> open;
     for (std::size_t i = 0; i < mutants.size(); ++i) {
         if (results[i].status != mutant_status::equivalent) open.push_back(i);
@@ -418,17 +433,29 @@ void run_mutants(const quil::consultation& original, const program_cases& suite,
         copy_table(original, *table);
         std::string reasons;
         std::vector<std::string> given;
+        std::vector<bool> tried(suite.size());
         for (std::size_t at = next.fetch_add(1); at < open.size(); at = next.fetch_add(1)) {
             const mutant& m = mutants[open[at]];
             mutant_result& result = results[open[at]];
+            const auto kills = [&](std::size_t c) {
+                if (reach[c] < m.first || suite.run(*table, c, reasons, given)) return false;
+                result = {mutant_status::killed, static_cast<std::int32_t>(c)};
+                return true;
+            };
             apply(original, *table, m);
-            for (std::size_t c = 0; c < suite.size(); ++c) {
-                if (reach[c] < m.first) continue;
-                if (!suite.run(*table, c, reasons, given)) {
-                    result = {mutant_status::killed, static_cast<std::int32_t>(c)};
-                    break;
-                }
+            const auto first = matched_at.find(m.if_slot);
+            const std::vector<std::size_t> none;
+            const std::vector<std::size_t>& likeliest =
+                first == matched_at.end() ? none : first->second;
+            bool killed = false;
+            for (const std::size_t c : likeliest) {
+                tried[c] = true;
+                if ((killed = kills(c))) break;
             }
+            for (std::size_t c = 0; c < suite.size() && !killed; ++c)
+                killed = !tried[c] && kills(c);
+            for (const std::size_t c : likeliest)
+                tried[c] = false;
             restore(original, *table, m);
         }
     };
@@ -550,6 +577,7 @@ int mutate_command(const test_options& options, const std::string& file, std::FI
     std::vector<case_outcome> outcomes;
     std::vector<std::int32_t> reach;
     std::map<std::int32_t, std::vector<std::string>> answers_at;
+    std::map<std::int32_t, std::vector<std::size_t>> matched_at;  // the cases, in order
     bool all_pass = true;
     for (std::size_t c = 0; c < suite.size(); ++c) {
         case_outcome outcome;
@@ -559,12 +587,17 @@ int mutate_command(const test_options& options, const std::string& file, std::FI
         reach.push_back(run.current_line);
         for (std::int32_t j = 1; j < run.next_conclusion; ++j) {
             const quil::conclusion_source& source = run.sources[j];
+            if (source.conclusion_line == quil::recorded_line(source.if_line, true)) {
+                std::vector<std::size_t>& cases = matched_at[source.if_line];
+                if (cases.empty() || cases.back() != c) cases.push_back(c);
+            }
             if (source.answer_number <= 0 ||
                 static_cast<std::size_t>(source.answer_number) > given.size())
                 continue;
             std::vector<std::string>& answers = answers_at[source.if_line];
             const std::string& answer = given[static_cast<std::size_t>(source.answer_number) - 1];
-            if (std::find(answers.begin(), answers.end(), answer) == answers.end())
+            if (answers.size() < answers_per_if &&
+                std::find(answers.begin(), answers.end(), answer) == answers.end())
                 answers.push_back(answer);
         }
         outcomes.push_back(std::move(outcome));
@@ -585,7 +618,7 @@ int mutate_command(const test_options& options, const std::string& file, std::FI
                 if (same.holds(mutants[i], *table)) results[i].status = mutant_status::equivalent;
             }
         }
-        run_mutants(run, suite, reach, mutants, results);
+        run_mutants(run, suite, reach, matched_at, mutants, results);
     }
     const std::string report =
         options.format == test_format::json

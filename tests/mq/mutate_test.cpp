@@ -92,18 +92,38 @@ TEST_F(MutateCommand, JsonListsEveryMutantWithTheCaseThatKilledIt) {
         "{\"line\":2,\"kind\":\"exchange\",\"change\":\"the ASK of line 2 and the IF of line 4 "
         "change places\",\"status\":\"killed\",\"killed_by\":\"starts\"},"
         "{\"line\":5,\"kind\":\"answer\",\"change\":\"the expected answer \\\"yes\\\" reads "
-        "\\\"no\\\"\",\"status\":\"killed\",\"killed_by\":\"does not start\"},"
+        "\\\"no\\\"\",\"status\":\"killed\",\"killed_by\":\"starts\"},"
         "{\"line\":5,\"kind\":\"near-miss\",\"change\":\"the expected answer \\\"yes\\\" reads "
         "\\\"yet\\\"\",\"status\":\"killed\",\"killed_by\":\"starts\"},"
         "{\"line\":4,\"kind\":\"swap\",\"change\":\"the IF's conclusions \\\"No start\\\" and "
-        "\\\"Starts\\\" change places\",\"status\":\"killed\",\"killed_by\":\"does not start\"},"
+        "\\\"Starts\\\" change places\",\"status\":\"killed\",\"killed_by\":\"starts\"},"
         "{\"line\":6,\"kind\":\"conclusion\",\"change\":\"the conclusion \\\"No start\\\" reads "
         "\\\"No staru\\\"\",\"status\":\"killed\",\"killed_by\":\"does not start\"},"
         "{\"line\":7,\"kind\":\"conclusion\",\"change\":\"the conclusion \\\"Starts\\\" reads "
         "\\\"Startt\\\"\",\"status\":\"killed\",\"killed_by\":\"starts\"},"
         "{\"line\":4,\"kind\":\"remove\",\"change\":\"the IF comparing with \\\"yes\\\" is removed "
-        "with its three lines\",\"status\":\"killed\",\"killed_by\":\"does not start\"}],"
+        "with its three lines\",\"status\":\"killed\",\"killed_by\":\"starts\"}],"
         "\"killed\":7,\"survived\":0,\"equivalent\":0}\n");
+}
+
+// Twelve cases answer the one question twelve ways: the first eight
+// answers, in the file's order, stand in for the expected answer ("yes",
+// the expected answer itself, is one of them and makes no mutant).
+TEST_F(MutateCommand, TakesTheFirstEightAnswersOfTheCasesForAnIf) {
+    write_file("car.MQP", one_question);
+    std::string cases = both_answers;
+    for (int i = 1; i <= 10; ++i)
+        cases += "test: answer " + std::to_string(i) + "\nask: Does it start?\nanswer: n" +
+                 std::to_string(i) + "\nexpect: No start\n";
+    write_file("car.MQT", cases);
+    const tool_result r = mutate("car", test_format::json);
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string answers;
+    for (std::size_t at = 0; (at = r.out.find("\"kind\":\"answer\"", at)) != std::string::npos;) {
+        at = r.out.find("reads \\\"", at) + 8;
+        answers += r.out.substr(at, r.out.find('\\', at) - at) + " ";
+    }
+    EXPECT_EQ(answers, "no n1 n2 n3 n4 n5 n6 ");
 }
 
 // What no answer could tell from the program is left out of the score.
