@@ -107,9 +107,10 @@ double time_key(int results, std::FILE* nowhere) {
     const timings t = time_both("KEY", 1, nowhere);
     std::remove("KEY.MQP");
     std::remove("KEY.MQT");
-    std::printf("a key of %d results and %d cases: mq test %8.2f ms, mq test --mutate %8.2f ms: "
-                "%.1fx\n",
-                results, results, t.test, t.mutate, t.mutate / t.test);
+    std::printf(
+        "a key of %d results and %d cases: mq test %8.2f ms, mq test --mutate %8.2f ms: "
+        "%.1fx\n",
+        results, results, t.test, t.mutate, t.mutate / t.test);
     return t.mutate / t.test;
 }
 

@@ -57,12 +57,12 @@ const char* status_name(mutant_status status) {
 // One change of the table. Slots are the engine's line numbers.
 struct mutant {
     mutant_kind kind;
-    std::int32_t line;    // the slot the report names
-    std::int32_t first;   // the first slot it changes
-    std::int32_t second;  // a swap: the other slot; an exchange: where the second block begins
-    std::int32_t end;     // an exchange: one past the second block
-    std::string text;     // an answer, a near miss, a conclusion: the slot's new text
-    std::string change;   // in words, after "the cases pass when"
+    std::int32_t line;         // the slot the report names
+    std::int32_t first;        // the first slot it changes
+    std::int32_t second;       // a swap: the other slot; an exchange: where the second block begins
+    std::int32_t end;          // an exchange: one past the second block
+    std::string text;          // an answer, a near miss, a conclusion: the slot's new text
+    std::string change;        // in words, after "the cases pass when"
     std::int32_t if_slot = 0;  // the IF it changes, 0 for an exchange
 };
 
@@ -249,9 +249,10 @@ std::vector<mutant> make_mutants(
                     std::find(made.begin(), made.end(), now) != made.end())
                     return;
                 made.push_back(now);
-                all.push_back({kind, s + 1, s + 1, 0, 0, now,
-                               "the expected answer " + quoted_utf8(expected) + " reads " +
-                                   quoted_utf8(now), s});
+                all.push_back(
+                    {kind, s + 1, s + 1, 0, 0, now,
+                     "the expected answer " + quoted_utf8(expected) + " reads " + quoted_utf8(now),
+                     s});
             };
             if (const auto given = answers_at.find(s); given != answers_at.end()) {
                 for (const std::string& answer : given->second)

@@ -309,7 +309,6 @@ class keyed_events final : public quil::screenless_events {
             by_question_[tested.answers[i].question].push_back(i);
     }
 
-
     bool ask(const quil::program_line& question, char* answer) override {
         const std::string shown(without_trailing_spaces(shown_text(text_of(question))));
         const auto listed = by_question_.find(shown);
@@ -485,8 +484,10 @@ std::string coverage_report(quil::consultation& run, const quil::exploration& pa
 // a case answers with the explorer's answer that matches nothing, and
 // blanks: ignore leaves the empty conclusions out, where the program can
 // record more than one.
-void write_generated_cases(quil::consultation& run, const quil::exploration& paths,
-                           const std::string& file, std::FILE* out) {
+// Returns false, after saying so on err, when the cases would make a file
+// larger than mq test reads: the whole cases that fit are written.
+bool write_generated_cases(quil::consultation& run, const quil::exploration& paths,
+                           const std::string& file, std::FILE* out, std::FILE* err) {
     program_course course(run);
     const std::string& other = paths.other_answer();
     int questions = 0;
@@ -515,7 +516,13 @@ void write_generated_cases(quil::consultation& run, const quil::exploration& pat
         text += "blanks: ignore\n";
     }
     std::fputs(text.c_str(), out);
+    std::size_t written = text.size();
+    std::size_t made = 0;
+    std::size_t kept = 0;
     cover_program(run, paths, course, [&](const covering_case& c) {
+        ++made;
+        // Past the limit the rest are made, to be counted, but never written.
+        if (kept + 1 < made) return;
         text = "\ntest: ";
         if (c.first.empty()) {
             text += "the program as it runs";
@@ -553,9 +560,18 @@ void write_generated_cases(quil::consultation& run, const quil::exploration& pat
             text += case_line("expect", shown);
         }
         if (c.how == run_ending::past_end) text += "outcome: ended\n";
+        if (written + text.size() > max_case_file_bytes) return;
+        written += text.size();
+        ++kept;
         // Once a write has failed, the rest is made but not written.
         if (std::ferror(out) == 0) std::fwrite(text.data(), 1, text.size(), out);
     });
+    if (kept == made) return true;
+    std::fprintf(err,
+                 "mq: %s: the cases would make a case file of more than %zu MiB, which mq test "
+                 "does not read: %zu of %zu cases written\n",
+                 file.c_str(), max_case_file_bytes >> 20, kept, made);
+    return false;
 }
 
 // ---- Reporting -------------------------------------------------------------
@@ -791,8 +807,8 @@ int test_command(const test_options& options, std::FILE* out, std::FILE* err) {
     quil::consultation& run = loaded_program();
     if (options.generate) {
         const quil::exploration paths(run);
-        write_generated_cases(run, paths, file, out);
-        return output_written(out, err, "the cases") ? 0 : 2;
+        const bool whole = write_generated_cases(run, paths, file, out, err);
+        return output_written(out, err, "the cases") && whole ? 0 : 2;
     }
     if (options.mutate) return mutate_command(options, file, out, err);
     program_cases suite;

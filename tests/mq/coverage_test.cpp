@@ -173,6 +173,31 @@ TEST_F(Coverage, GeneratedCasesLeaveOutTheEmptyConclusions) {
               "expect: It is A\n");
 }
 
+// A key of 1,500 results, each case expecting every conclusion: the cases
+// would fill 100 MiB. The file holds the whole cases that fit in what mq
+// test reads, and they pass; the run says what was left out, and fails.
+TEST_F(Coverage, GeneratedCasesStopWhereMqTestWouldRefuseTheFile) {
+    std::string key = saved({"ASK", "Which one?"});
+    for (int i = 0; i < 1500; ++i) {
+        const std::string n = std::to_string(i);
+        key += saved({"IF", "R" + n, "Not result " + n + std::string(24, '.'),
+                      "It is result " + n + std::string(22, '.')});
+    }
+    write_file("k.MQP", key + saved({"CONCLUSIONS"}));
+    const tool_result generated = test_of("k", false, true);
+    EXPECT_EQ(generated.status, 2);
+    EXPECT_NE(generated.err.find("more than 64 MiB, which mq test does not read: "),
+              std::string::npos)
+        << generated.err;
+    EXPECT_NE(generated.err.find(": 945 of 1500 cases written\n"), std::string::npos)
+        << generated.err;
+    EXPECT_LE(generated.out.size(), std::size_t{64} << 20);
+    EXPECT_GT(generated.out.size(), std::size_t{63} << 20);
+    write_file("k.MQT", generated.out);
+    const tool_result tested = test_of("k", false, false);
+    EXPECT_EQ(tested.status, 0) << tested.err;
+}
+
 // A random program: keyword lines, near misses, texts, expected answers
 // that repeat, empty lines and lines too long for a slot.
 std::string random_program(std::mt19937& random) {

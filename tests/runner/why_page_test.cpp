@@ -108,8 +108,8 @@ TEST_F(WhyPage, ShowsTheComparingIfsAndTheConclusionsSoFarThenGivesThePromptBack
 
 TEST_F(WhyPage, ALineWiderThanTheRowGoesOnAfterAWordIndentedBelowIt) {
     write_file("w.MQP", saved({"ASK", "Does the printer print anything? (Y/N)", "IF", "N",
-                               "Printing works", "Check the power cable", "ASK", "Red light?",
-                               "IF", "Y", "none", "jam", "CONCLUSIONS"}));
+                               "Printing works", "Check the power cable", "ASK", "Red light?", "IF",
+                               "Y", "none", "jam", "CONCLUSIONS"}));
     presenting_console con;
     con.line("w").line("yes indeed it does").pause().type("\x1bOP").pause().type("x");
     con.pause().type("n\r").type(" ");
