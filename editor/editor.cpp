@@ -116,6 +116,7 @@ screen run_programming_mode() {
 
 void run_editor() {
     std::memset(&state, 0, sizeof state);
+    set_signal_ending(keep_unsaved_program);
     screen current = screen::top_level;
     while (current != screen::finished) {
         switch (current) {

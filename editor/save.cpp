@@ -1,5 +1,8 @@
 // SAVE: asks for a name below the top-level prompt and appends the program in
 // memory to that name plus the program file extension.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "editor/editor.h"
@@ -43,10 +46,30 @@ screen save_program() {
     char path[3 * program_filename_size + 1];
     if (names_a_file && name_to_path(state.program_filename, path, sizeof path) &&
         quil::append_program(path, state.program_lines, state.next_line)) {
+        state.unsaved = false;
         return screen::top_level;
     }
     const bool key_read = show_message(19, cannot_save_message, sizeof cannot_save_message - 1);
     return key_read ? screen::top_level : screen::finished;
+}
+
+void keep_unsaved_program(int signal_number) {
+    if (!state.unsaved || state.next_line <= 1) return;
+    char name[64];
+    const int error = quil::keep_program("editor-kept", state.program_lines, state.next_line, name);
+    const char* abbreviation = sigabbrev_np(signal_number);
+    char ended_by[16] = "a signal";
+    if (abbreviation != nullptr) std::snprintf(ended_by, sizeof ended_by, "SIG%s", abbreviation);
+    // At a terminal the cursor is where the screen left it: the line goes
+    // below.
+    if (isatty(STDERR_FILENO) == 1) std::fputc('\n', stderr);
+    if (error == 0) {
+        std::fprintf(stderr, "editor: ended by %s; the program not saved is in %s\n", ended_by,
+                     name);
+    } else {
+        std::fprintf(stderr, "editor: ended by %s; the program not saved could not be kept: %s\n",
+                     ended_by, std::strerror(error));
+    }
 }
 
 }  // namespace mq::editor

@@ -110,6 +110,7 @@ void store_line(const char* text, int column, const char* meaning) {
     if (meaning[0] != '\0') write_at(meaning_column, state.list_row, meaning);
     ++state.next_line;
     ++state.list_row;
+    state.unsaved = true;
 }
 
 // Asks for one argument line and stores it as typed, listed with its

@@ -1,9 +1,14 @@
 // Writing program files: the whole save is built in one buffer and appended
 // in one piece, or not at all.
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "quil/program_file.h"
 #include "toolkit/append_file.h"
+#include "toolkit/descriptor.h"
 
 namespace mq::quil {
 namespace {
@@ -33,6 +38,24 @@ bool append_program(const char* path, const char (*slots)[line_slot_size], std::
     const std::size_t size = build_save_text(slots, next_line);
 
     return append_whole(path, save_text, size);
+}
+
+int keep_program(const char* stem, const char (*slots)[line_slot_size], std::int32_t next_line,
+                 char (&name)[64]) {
+    if (next_line - 1 > max_saved_lines) return EFBIG;
+    const std::size_t size = build_save_text(slots, next_line);
+    const descriptor folder(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return errno;
+    int error = EEXIST;
+    for (int number = 1; number <= 1000 && error == EEXIST; ++number) {
+        const int length =
+            number == 1
+                ? std::snprintf(name, sizeof name, "%s%s", stem, program_extension)
+                : std::snprintf(name, sizeof name, "%s-%d%s", stem, number, program_extension);
+        if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) return ENAMETOOLONG;
+        error = create_whole(folder.get(), name, save_text, size);
+    }
+    return error;
 }
 
 }  // namespace mq::quil

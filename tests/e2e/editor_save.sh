@@ -31,10 +31,7 @@ e2e_wait_for "Please enter the filename of the program:"
 enter hello
 
 # A 60-character message: the keys past the 38th are refused.
-enter PROG
-e2e_wait_for "Type START to start programming"
-enter START
-e2e_wait_for "Command for line 1>"
+e2e_editor_start
 enter PRINT
 e2e_wait_for "Please enter the message to display"
 e2e_type "0123456789ABCDEFGHIJ0123456789abcdefghij0123456789QRSTUVWXYZ"

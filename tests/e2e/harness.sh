@@ -21,6 +21,7 @@
 #   e2e_alive                        true while the program runs
 #   e2e_wait_exit [seconds]          wait until the program has ended
 #   e2e_poll CONDITION [seconds]     wait until a shell condition holds
+#   e2e_editor_start                 the editor from CMND> to its prompt for line 1
 #   e2e_pid                          the program's process id
 #   e2e_stty                         `stty -a` of the window's terminal, from the shell left in it
 set -u
@@ -142,6 +143,16 @@ e2e_poll() {
         sleep 0.05
     done
     return 1
+}
+
+# At the editor's CMND> prompt: PROG and START, up to the prompt for line 1.
+e2e_editor_start() {
+    e2e_type PROG
+    e2e_keys Enter
+    e2e_wait_for "Type START to start programming"
+    e2e_type START
+    e2e_keys Enter
+    e2e_wait_for "Command for line 1>"
 }
 
 e2e_pid() { cat "$E2E_TMP/pid"; }

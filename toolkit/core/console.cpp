@@ -34,6 +34,7 @@ struct console_state {
     bool ctrl_c_is_key = false;
     bool line_cut = false;  // the last line read did not fit
     line_help help = nullptr;
+    signal_ending ending = nullptr;
     screen_grid under_help;  // the screen a help page covers, put back after it
 };
 
@@ -143,6 +144,16 @@ void move_cursor(int column, int row) {
 
 void set_line_help(line_help help) {
     console.help = help;
+}
+
+void set_signal_ending(signal_ending keep) {
+    console.ending = keep;
+}
+
+void console_signal_ending(int signal_number) {
+    const signal_ending keep = console.ending;
+    console.ending = nullptr;
+    if (keep != nullptr) keep(signal_number);
 }
 
 bool input_ended() {

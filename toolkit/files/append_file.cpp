@@ -17,10 +17,8 @@ namespace {
 
 constexpr char hidden_prefix[] = ".mq-append";
 
-// Makes the file name in directory, which does not exist, whole beside its
-// name and then gives it the name, so that a process killed half-way never
-// leaves a file cut short under it. Returns 0, EEXIST when a file took the
-// name meanwhile, or another errno.
+}  // namespace
+
 int create_whole(int directory, const char* name, const char* bytes, std::size_t size) {
     new_file file;
     int error = file.create(directory, hidden_prefix);
@@ -40,6 +38,8 @@ int create_whole(int directory, const char* name, const char* bytes, std::size_t
     if (readable.get() >= 0) ::fsync(readable.get());
     return 0;
 }
+
+namespace {
 
 // What the file's last line lacks of its line end, so that appended text
 // starts a line of its own instead of joining it: "" after LF or in an empty

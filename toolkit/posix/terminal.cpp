@@ -336,6 +336,7 @@ void terminal_backend::handle_signals() {
     if (pending_exit_signal != 0) {
         const int signal_number = pending_exit_signal;
         release();
+        console_signal_ending(signal_number);
         set_default(signal_number);
         unblock(signal_number);
         raise(signal_number);

@@ -30,6 +30,7 @@ struct editor_state {
     std::int16_t list_row;
     char program_lines[program_slots][program_line_size];
     char program_filename[program_filename_size];
+    bool unsaved;  // lines were stored since START or the last SAVE
 };
 
 extern editor_state state;
@@ -51,6 +52,12 @@ screen run_programming_mode();
 screen start_statement_list();
 screen enter_statements();
 screen save_program();
+
+// What a signal that ends the editor does with lines no SAVE has written:
+// they are written as a program file of their own in the current folder
+// (editor-kept.MQP, or editor-kept-2.MQP and on where that name is taken),
+// and standard error says where.
+void keep_unsaved_program(int signal_number);
 
 // The whole editor, from a fresh state to FINISH or the end of input.
 void run_editor();

@@ -95,6 +95,13 @@ inline constexpr int max_saved_lines = 299;
 // back to its old length, or removed when this call created it.
 bool append_program(const char* path, const char (*slots)[line_slot_size], std::int32_t next_line);
 
+// Writes lines 1 to next_line - 1 as append_program would, as a program
+// file of its own in the current folder: named STEM.MQP or, while a file has
+// that name, STEM-2.MQP, STEM-3.MQP and on, never over a file, and whole or
+// not at all. Returns 0 with the name it took in name, or an errno.
+int keep_program(const char* stem, const char (*slots)[line_slot_size], std::int32_t next_line,
+                 char (&name)[64]);
+
 // ---- Reading (the runner's loader) ----------------------------------------
 
 // The bytes a reader takes as the file's data: those before the first Ctrl-Z.

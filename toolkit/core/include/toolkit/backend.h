@@ -41,6 +41,10 @@ class console_backend {
 // The grid every program draws on.
 screen_grid& console_grid();
 
+// For a backend that ends the program by a signal: runs what the program
+// set with set_signal_ending, once.
+void console_signal_ending(int signal_number);
+
 // Connects the console to a backend and starts from a fresh grid and fresh
 // input state. Detach with nullptr.
 void console_attach(console_backend* backend);

@@ -78,6 +78,13 @@ bool read_line(char* buffer, int capacity, const name_source& names);
 using line_help = void (*)();
 void set_line_help(line_help help);
 
+// What the program does when a signal ends it (a hang-up, a kill, Ctrl-C, a
+// quit): keep the work it holds that no file has yet. Called once with the
+// signal's number, the terminal already restored, before the process ends
+// by the signal. nullptr, the default: nothing is kept.
+using signal_ending = void (*)(int signal_number);
+void set_signal_ending(signal_ending keep);
+
 // True when the line read_line took last did not fit its buffer or the
 // screen: keys, a paste or a line from a pipe ran past the room, and what
 // was refused is missing from the buffer. A prompt whose line names a file

@@ -14,4 +14,11 @@ namespace mq {
 // fails at once instead of hanging.
 bool append_whole(const char* path, const char* bytes, std::size_t size);
 
+// Makes the file name in the folder open on directory (a path descriptor
+// will do) whole beside its name and then gives it the name, only while no
+// file has it, so that a process killed half-way never leaves a file cut
+// short under it. Returns 0, EEXIST when a file has the name (which is left
+// alone), or another errno.
+int create_whole(int directory, const char* name, const char* bytes, std::size_t size);
+
 }  // namespace mq
