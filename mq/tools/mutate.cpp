@@ -68,9 +68,8 @@ struct mutant {
 
 // The answers the cases give an IF that stand in for its expected answer:
 // the first few distinct ones, in the file's order. Each one is a mutant of
-// its own, so
-// with no bound a key of thousands of results, each case answering the
-// one question differently, would make millions.
+// its own, so with no bound a key of thousands of results, each case
+// answering the one question differently, would make millions.
 constexpr std::size_t answers_per_if = 8;
 
 struct mutant_result {
@@ -588,7 +587,7 @@ int mutate_command(const test_options& options, const std::string& file, std::FI
         reach.push_back(run.current_line);
         for (std::int32_t j = 1; j < run.next_conclusion; ++j) {
             const quil::conclusion_source& source = run.sources[j];
-            if (source.conclusion_line == quil::recorded_line(source.if_line, true)) {
+            if (source.matched) {
                 std::vector<std::size_t>& cases = matched_at[source.if_line];
                 if (cases.empty() || cases.back() != c) cases.push_back(c);
             }
