@@ -413,10 +413,10 @@ unsigned usable_processors() {
 
 // Runs the mutants on a thread for each processor, each thread on its own
 // copy of the table: each mutant is killed by the first case that fails on
-// it. The cases whose run on the program took the changed IF's matching
-// branch are tried first, as the likeliest to tell a change of that IF
-// (in a key where each case matches one IF of thousands, the file's order
-// would run half the cases for each), then the rest in the file's order.
+// it. For a change that shows only where an IF matches, the cases whose run
+// on the program took that IF's matching branch are tried first (in a key
+// where each case matches one IF of thousands, the file's order would run
+// half the cases for each), then the rest in the file's order.
 // A case whose run on the program stops before the first changed slot
 // reads none of the change, and passes as it did.
 void run_mutants(const quil::consultation& original, const program_cases& suite,
@@ -443,7 +443,14 @@ void run_mutants(const quil::consultation& original, const program_cases& suite,
                 return true;
             };
             apply(original, *table, m);
-            const auto first = matched_at.find(m.if_slot);
+            // A change that shows only where the IF matches: its expected
+            // answer, or the conclusion a match records. Any other change
+            // of an IF shows in the first case that reaches it.
+            const bool at_match = m.kind == mutant_kind::answer ||
+                                  m.kind == mutant_kind::near_miss ||
+                                  (m.kind == mutant_kind::conclusion &&
+                                   m.first == quil::recorded_line(m.if_slot, true));
+            const auto first = at_match ? matched_at.find(m.if_slot) : matched_at.end();
             const std::vector<std::size_t> none;
             const std::vector<std::size_t>& likeliest =
                 first == matched_at.end() ? none : first->second;

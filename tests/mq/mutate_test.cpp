@@ -96,13 +96,13 @@ TEST_F(MutateCommand, JsonListsEveryMutantWithTheCaseThatKilledIt) {
         "{\"line\":5,\"kind\":\"near-miss\",\"change\":\"the expected answer \\\"yes\\\" reads "
         "\\\"yet\\\"\",\"status\":\"killed\",\"killed_by\":\"starts\"},"
         "{\"line\":4,\"kind\":\"swap\",\"change\":\"the IF's conclusions \\\"No start\\\" and "
-        "\\\"Starts\\\" change places\",\"status\":\"killed\",\"killed_by\":\"starts\"},"
+        "\\\"Starts\\\" change places\",\"status\":\"killed\",\"killed_by\":\"does not start\"},"
         "{\"line\":6,\"kind\":\"conclusion\",\"change\":\"the conclusion \\\"No start\\\" reads "
         "\\\"No staru\\\"\",\"status\":\"killed\",\"killed_by\":\"does not start\"},"
         "{\"line\":7,\"kind\":\"conclusion\",\"change\":\"the conclusion \\\"Starts\\\" reads "
         "\\\"Startt\\\"\",\"status\":\"killed\",\"killed_by\":\"starts\"},"
         "{\"line\":4,\"kind\":\"remove\",\"change\":\"the IF comparing with \\\"yes\\\" is removed "
-        "with its three lines\",\"status\":\"killed\",\"killed_by\":\"starts\"}],"
+        "with its three lines\",\"status\":\"killed\",\"killed_by\":\"does not start\"}],"
         "\"killed\":7,\"survived\":0,\"equivalent\":0}\n");
 }
 
