@@ -3,7 +3,8 @@
 # no SAVE has written: a hang-up keeps them in editor-kept.MQP, as SAVE
 # would write them, and a second one in editor-kept-2.MQP beside it; after a
 # SAVE with nothing typed since, a kill keeps nothing. Each time the
-# terminal's modes are as before and the status is the signal's.
+# terminal's modes are as before and the status is the signal's. Last, the
+# window closed under the editor keeps its lines too.
 . "$(dirname "$0")/harness.sh"
 
 work="$E2E_TMP/work"
@@ -62,4 +63,14 @@ end_by TERM 143
 e2e_screen | grep -q "not saved" && e2e_fail "a kill after SAVE says a program was kept"
 cmp -s "$work/saved.MQP" <(printf 'PRINT\r\nSaved\r\nASK\r\nIs it raining?\r\nEND\r\n') ||
     e2e_fail "saved.MQP holds: $(od -An -c "$work/saved.MQP")"
+
+# The window closed: the terminal hangs up, and the editor may read the end
+# of its input before the signal comes.
+type_program "Closed"
+e2e_waits_for_input
+pid=$(e2e_pid)
+e2e_tmux kill-session -t "$E2E_SESSION"
+e2e_poll '! kill -0 "$pid" 2>/dev/null' || e2e_fail "the editor stayed after its window closed"
+cmp -s "$work/editor-kept-3.MQP" <(printf 'PRINT\r\nClosed\r\nASK\r\nIs it raining?\r\n') ||
+    e2e_fail "editor-kept-3.MQP holds: $(od -An -c "$work/editor-kept-3.MQP" 2>&1)"
 e2e_finish

@@ -192,6 +192,7 @@ class terminal_backend final : public console_backend {
     void hand_over() override { release(); }
     void take_back() override { reclaim(false); }
     void interrupt() override;
+    void hung_up();
 
   private:
     void handle_signals();
@@ -327,6 +328,20 @@ void terminal_backend::reclaim(bool save_modes) {
         query_size();
         present(console_grid());
     }
+}
+
+// A terminal in raw mode gives no bytes only once it has hung up (a closed
+// window, a dropped connection). The hang-up signal is on its way, but the
+// end of input may be read first: the program ends here as that signal
+// ends it, keeping what it keeps then, unless it ignores the signal (nohup),
+// when the end of input ends it.
+void terminal_backend::hung_up() {
+    struct sigaction action;
+    if (pending_exit_signal == 0 &&
+        (sigaction(SIGHUP, nullptr, &action) != 0 || action.sa_handler == SIG_IGN))
+        return;
+    if (pending_exit_signal == 0) pending_exit_signal = SIGHUP;
+    handle_signals();
 }
 
 void terminal_backend::handle_signals() {
@@ -482,7 +497,8 @@ int terminal_backend::read_input(unsigned char* buffer, int size, int timeout_ms
             }
             if (got > 0) return static_cast<int>(got);
             if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            return 0;  // end of input, a hung-up terminal or a read error
+            if (input_is_terminal_) hung_up();
+            return 0;  // end of input, or a read error
         }
     }
 }
