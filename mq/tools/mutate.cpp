@@ -434,6 +434,7 @@ void run_mutants(const quil::consultation& original, const program_cases& suite,
         std::string reasons;
         std::vector<std::string> given;
         std::vector<bool> tried(suite.size());
+        const std::vector<std::size_t> none;
         for (std::size_t at = next.fetch_add(1); at < open.size(); at = next.fetch_add(1)) {
             const mutant& m = mutants[open[at]];
             mutant_result& result = results[open[at]];
@@ -451,7 +452,6 @@ void run_mutants(const quil::consultation& original, const program_cases& suite,
                                   (m.kind == mutant_kind::conclusion &&
                                    m.first == quil::recorded_line(m.if_slot, true));
             const auto first = at_match ? matched_at.find(m.if_slot) : matched_at.end();
-            const std::vector<std::size_t> none;
             const std::vector<std::size_t>& likeliest =
                 first == matched_at.end() ? none : first->second;
             bool killed = false;

@@ -192,9 +192,9 @@ class terminal_backend final : public console_backend {
     void hand_over() override { release(); }
     void take_back() override { reclaim(false); }
     void interrupt() override;
-    void hung_up();
 
   private:
+    void hung_up();
     void handle_signals();
     void query_size();
     void send();
